@@ -1,0 +1,7 @@
+# DEDI_SANITIZE=address;undefined turns the sanitizers on for every target.
+set(DEDI_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined)")
+if(DEDI_SANITIZE)
+  list(JOIN DEDI_SANITIZE "," _dedi_san)
+  add_compile_options(-fsanitize=${_dedi_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_dedi_san})
+endif()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests and runs with.
+# Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
+# Windows cross tool chain, the desktop tool and the browser.
+set -euo pipefail
+
+core=(
+  build-essential cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev llvm
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libhidapi-dev libudev-dev
+  libssl-dev libsodium-dev libsqlite3-dev sqlite3
+  libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
+  python3 procps psmisc util-linux iproute2 curl
+)
+service_extra=( imagemagick wrk nginx-light chromium chromium-driver fonts-dejavu-core )
+gui_extra=(
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
+  fonts-noto-core fonts-dejavu-core
+)
+windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 libwine-dev )
+
+wanted=("${core[@]}")
+if [ "${DEDI_DEPS:-full}" != minimal ]; then
+  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
