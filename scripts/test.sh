@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset asan
 
 step "fuzz targets (libFuzzer)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs" --target fuzz_all
 seconds="${FUZZ_SECONDS:-20}"
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
