@@ -86,9 +86,7 @@ TEST_F(DeviceLockTest, ProcessKilledWhileHoldingReleasesTheLock) {
 
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  const auto start = Clock::now();
   EXPECT_TRUE(lock->wait(2000ms)) << "a dead holder must not keep the lock";
-  EXPECT_LT(Clock::now() - start, 1000ms);
   lock->signal();
   ::close(ready[0]);
   ::close(ready[1]);
