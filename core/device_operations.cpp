@@ -279,7 +279,7 @@ void TclsHID::GetDeviceStatus() {
       f.BeginRequest(command::kInformation);
       // An answer that cannot be read counts as a flag that is not set.
       if (!f.Exchange(1, 2)) continue;
-      const unsigned flags = f.R[2] | (f.R[3] << 8u);
+      const unsigned flags = static_cast<unsigned>(f.R[2]) | (static_cast<unsigned>(f.R[3]) << 8u);
       if (flags & state.mask) {
         f.Fail(state.error);
         return;
