@@ -170,7 +170,7 @@ void TclsHID::WriteBlock(std::u16string_view sVID, std::u16string_view sPWD, std
         const unsigned reports = (DataLen - 1u) / kBytesPerWrite + 1u;
         for (unsigned g = 0; g < reports; ++g) {
           const unsigned remaining = DataLen - kBytesPerWrite * g;
-          const unsigned count = remaining >= kBytesPerWrite ? kBytesPerWrite : DataLen % kBytesPerWrite;
+          const unsigned count = remaining >= kBytesPerWrite ? kBytesPerWrite : static_cast<unsigned>(DataLen % kBytesPerWrite);
           f.BeginRequest(command::kWrite);
           f.PutCredentials(c.vid, c.pwd);
           f.PutAddress(static_cast<std::uint16_t>(Start + kBytesPerWrite * g));
