@@ -13,6 +13,7 @@
 #include "dedi/ConvertorUnit.h"
 #include "dedi/device_registry.h"
 #include "exit_codes.h"
+#include "key_access.h"
 #include "keywright/batch_programmer.h"
 #include "keywright/error_number.h"
 #include "keywright/working_config.h"
@@ -166,7 +167,8 @@ int RunProgramCommand(const ProgramOptions& options) {
   }
 
   try {
-    dedi::TclsHID core(dedi::make_default_hid_controller(), {.variant = dedi::CoreVariant::Tool});
+    const auto access = OpenKeyAccess();
+    dedi::TclsHID& core = *access;
     CoreErrorNumber last_error(core);
     WorkingConfig config(last_error);
     const std::int8_t status = config.OpenConfigFile(file, password);

@@ -49,7 +49,7 @@ std::vector<std::uint8_t> MakeFileKey(QRandomGenerator& random) {
   std::vector<std::uint8_t> key(length);
   for (std::size_t k = 0; k < length; ++k) {
     const auto noise = static_cast<std::uint8_t>(random.bounded(255u));  // 0..254
-    const auto text = k < tlc::kKeyMixingText.size() ? static_cast<std::uint8_t>(tlc::kKeyMixingText[k]) : 0;
+    const std::uint8_t text = k < tlc::kKeyMixingText.size() ? static_cast<std::uint8_t>(tlc::kKeyMixingText[k]) : 0;
     key[k] = static_cast<std::uint8_t>(SwapNibbles(text) ^ SwapNibbles(noise));
   }
   return key;
