@@ -3,9 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iosfwd>
+
+#include "program_command.h"
+
 namespace keywright::cli {
 
 CLI::App* AddListCommand(CLI::App& app);
-int RunListCommand();
+int RunListCommand(const KeyAccessFactory& open_key_access, std::ostream& out, std::ostream& err);
 
 }  // namespace keywright::cli

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "exit_codes.h"
+#include "key_access.h"
 #include "list_command.h"
 #include "program_command.h"
 
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  if (program->parsed()) return RunProgramCommand(program_options);
-  if (list->parsed()) return RunListCommand();
+  if (program->parsed()) return RunProgramCommand(program_options, OpenKeyAccess, std::cout, std::cerr);
+  if (list->parsed()) return RunListCommand(OpenKeyAccess, std::cout, std::cerr);
 
   // Without a sub-command there is nothing to do on the command line.
   std::cerr << "keywright: no command given\n\n" << app.help();

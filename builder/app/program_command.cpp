@@ -6,14 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <iostream>
+#include <ostream>
 #include <thread>
 
 #include "console.h"
 #include "dedi/ConvertorUnit.h"
 #include "dedi/device_registry.h"
 #include "exit_codes.h"
-#include "key_access.h"
 #include "keywright/batch_programmer.h"
 #include "keywright/error_number.h"
 #include "keywright/working_config.h"
@@ -28,43 +27,48 @@ void RequestStop(int) { g_stop_requested = 1; }
 
 class ConsoleListener final : public BatchListener {
  public:
-  explicit ConsoleListener(bool farsi) : farsi_(farsi) {}
+  ConsoleListener(std::ostream& out, bool farsi) : out_(out), farsi_(farsi) {}
 
   void KeyStarted(const std::u16string& serial, const std::u16string& version) override {
-    std::cout << "Key " << dedi::ToUtf8(serial) << " (version " << dedi::ToUtf8(version) << "): programming\n";
+    out_ << "Key " << dedi::ToUtf8(serial) << " (version " << dedi::ToUtf8(version) << "): programming\n";
   }
   void KeyStep(const std::u16string& serial, std::uint8_t level, std::uint8_t total, const TextPair& text) override {
-    std::cout << "  [" << dedi::ToUtf8(serial) << "] " << (farsi_ ? "مرحله " : "Level ") << int{level}
+    out_ << "  [" << dedi::ToUtf8(serial) << "] " << (farsi_ ? "مرحله " : "Level ") << int{level}
               << (farsi_ ? " از " : " of ") << int{total} << ": " << ConsoleText(PickLang(farsi_, text)) << '\n'
               << std::flush;
   }
   void KeyFinished(const KeyResult& result) override {
-    std::cout << "  [" << dedi::ToUtf8(result.serial) << "] " << (result.ok ? "" : "FAILED: ")
+    out_ << "  [" << dedi::ToUtf8(result.serial) << "] " << (result.ok ? "" : "FAILED: ")
               << ConsoleText(PickLang(farsi_, result.last_text)) << '\n'
               << std::flush;
   }
   void KeySkipped(const std::u16string& serial) override {
-    std::cout << "Key " << dedi::ToUtf8(serial) << " was programmed earlier in this run; skipped\n" << std::flush;
+    out_ << "Key " << dedi::ToUtf8(serial) << " was programmed earlier in this run; skipped\n" << std::flush;
   }
 
  private:
+  std::ostream& out_;
   bool farsi_;
 };
 
 bool IsScrambledFile(const QString& file) { return QFileInfo(file).suffix().toUpper() == QStringLiteral("TLC"); }
 bool IsPlainFile(const QString& file) { return QFileInfo(file).suffix().toUpper() == QStringLiteral("XML"); }
 
-std::optional<std::u16string> FilePassword(const ProgramOptions& options) {
+std::optional<std::u16string> FilePassword(const ProgramOptions& options, std::ostream& err) {
   if (!options.password.empty()) return dedi::FromUtf8(options.password);
   if (!options.password_file.empty()) {
     const auto line = FirstLineOf(options.password_file);
-    if (!line) std::cerr << "keywright: cannot read the password file " << options.password_file << '\n';
-    if (!line) return std::nullopt;
+    if (!line) {
+      err << "keywright: cannot read the password file " << options.password_file << '\n';
+      return std::nullopt;
+    }
     return dedi::FromUtf8(*line);
   }
   const auto typed = PromptPassword("File password: ");
-  if (!typed) std::cerr << "keywright: no password given (use --password-file, or type it when asked)\n";
-  if (!typed) return std::nullopt;
+  if (!typed) {
+    err << "keywright: no password given (use --password-file, or type it when asked)\n";
+    return std::nullopt;
+  }
   return dedi::FromUtf8(*typed);
 }
 
@@ -88,20 +92,20 @@ bool WaitForNextPoll(std::chrono::milliseconds interval) {
   return !g_stop_requested;
 }
 
-int PrintSummary(const BatchSummary& summary, bool farsi) {
-  std::cout << "Summary: " << summary.Succeeded() << " key(s) programmed, " << summary.Failed() << " failed\n";
+int PrintSummary(const BatchSummary& summary, bool farsi, std::ostream& out) {
+  out << "Summary: " << summary.Succeeded() << " key(s) programmed, " << summary.Failed() << " failed\n";
   for (const auto& result : summary.results) {
     if (result.ok) continue;
-    std::cout << "  " << dedi::ToUtf8(result.serial) << ": " << ConsoleText(PickLang(farsi, result.last_text)) << '\n';
+    out << "  " << dedi::ToUtf8(result.serial) << ": " << ConsoleText(PickLang(farsi, result.last_text)) << '\n';
   }
   return summary.Failed() > 0 ? kExitKeyFailed : kExitOk;
 }
 
-int ProgramChosenKeys(const ProgramOptions& options, BatchProgrammer& batch) {
+int ProgramChosenKeys(const ProgramOptions& options, BatchProgrammer& batch, std::ostream& out, std::ostream& err) {
   if (options.watch) {
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    std::cout << "Programming every key plugged in, then waiting for more; press Ctrl+C to stop.\n" << std::flush;
+    out << "Programming every key plugged in, then waiting for more; press Ctrl+C to stop.\n" << std::flush;
     batch.Watch(std::chrono::milliseconds{options.poll_interval_ms}, WaitForNextPoll);
     return kExitOk;
   }
@@ -111,11 +115,11 @@ int ProgramChosenKeys(const ProgramOptions& options, BatchProgrammer& batch) {
   }
   const auto serials = batch.PluggedSerials();
   if (serials.empty()) {
-    std::cerr << "keywright: no key is plugged in\n";
+    err << "keywright: no key is plugged in\n";
     return kExitNoKey;
   }
   if (serials.size() > 1 && !options.all) {
-    std::cerr << "keywright: " << serials.size()
+    err << "keywright: " << serials.size()
               << " keys are plugged in; choose one with --serial (see `keywright list`) or program them all with --all\n";
     return kExitUsage;
   }
@@ -153,39 +157,40 @@ CLI::App* AddProgramCommand(CLI::App& app, ProgramOptions& options) {
   return command;
 }
 
-int RunProgramCommand(const ProgramOptions& options) {
+int RunProgramCommand(const ProgramOptions& options, const KeyAccessFactory& open_key_access, std::ostream& out,
+                      std::ostream& err) {
   const QString file = QString::fromStdString(options.file);
   if (!IsScrambledFile(file) && !IsPlainFile(file)) {
-    std::cerr << "keywright: " << options.file << " is not a configuration template (.TLC or .XML)\n";
+    err << "keywright: " << options.file << " is not a configuration template (.TLC or .XML)\n";
     return kExitConfigFile;
   }
   std::u16string password;
   if (IsScrambledFile(file)) {
-    const auto given = FilePassword(options);
+    const auto given = FilePassword(options, err);
     if (!given) return kExitUsage;
     password = *given;
   }
 
   try {
-    const auto access = OpenKeyAccess();
+    const auto access = open_key_access();
     dedi::TclsHID& core = *access;
     CoreErrorNumber last_error(core);
     WorkingConfig config(last_error);
     const std::int8_t status = config.OpenConfigFile(file, password);
     if (status != open_status::kSupervisor && status != open_status::kOperator) {
-      std::cerr << "keywright: cannot open " << options.file << ": " << OpenFailureReason(status) << '\n';
+      err << "keywright: cannot open " << options.file << ": " << OpenFailureReason(status) << '\n';
       return kExitConfigFile;
     }
-    std::cout << "Opened " << options.file
+    out << "Opened " << options.file
               << (status == open_status::kSupervisor ? " with supervisor rights\n" : " with operator rights\n");
 
-    ConsoleListener listener(options.farsi);
+    ConsoleListener listener(out, options.farsi);
     BatchProgrammer batch(core, config.Record(), listener);
-    const int chosen = ProgramChosenKeys(options, batch);
+    const int chosen = ProgramChosenKeys(options, batch, out, err);
     if (chosen != kExitOk) return chosen;
-    return PrintSummary(batch.Summary(), options.farsi);
+    return PrintSummary(batch.Summary(), options.farsi, out);
   } catch (const std::exception& e) {
-    std::cerr << "keywright: no access to the keys: " << e.what() << '\n';
+    err << "keywright: no access to the keys: " << e.what() << '\n';
     return kExitNoKey;
   }
 }

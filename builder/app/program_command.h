@@ -3,7 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
+#include <iosfwd>
 #include <memory>
+
+#include "dedi/device_registry.h"
 
 namespace keywright::cli {
 
@@ -21,7 +25,11 @@ struct ProgramOptions {
 // Adds the sub-command; `options` must outlive parsing.
 CLI::App* AddProgramCommand(CLI::App& app, ProgramOptions& options);
 
-// Runs it; gives the exit status.
-int RunProgramCommand(const ProgramOptions& options);
+// Opens the device access core; may throw when the keys cannot be reached.
+using KeyAccessFactory = std::function<std::unique_ptr<dedi::TclsHID>()>;
+
+// Runs it, with progress on `out` and failures on `err`; gives the exit status.
+int RunProgramCommand(const ProgramOptions& options, const KeyAccessFactory& open_key_access, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace keywright::cli
