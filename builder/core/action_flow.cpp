@@ -13,12 +13,12 @@ using enum StepAction;
 // save options (modify mode only).
 struct NextCell {
   enum class Kind { None, Step, BySaveOptions } kind = Kind::None;
-  NextStep step{ACT_Write, std::nullopt, WL_Start};
+  NextStep step{};
 };
 
 constexpr NextCell Step(StepAction action, FrameType next) { return {NextCell::Kind::Step, {action, std::nullopt, next}}; }
 constexpr NextCell None() { return {}; }
-constexpr NextCell BySaveOptions() { return {NextCell::Kind::BySaveOptions, {}}; }
+constexpr NextCell BySaveOptions() { return {NextCell::Kind::BySaveOptions}; }
 
 struct NextRow {
   FrameType frame;
