@@ -38,7 +38,10 @@ PartChoices DefaultPartChoices() {
   return choices;
 }
 
-unsigned SizeInBytes(int position) { return 1u << static_cast<unsigned>(position + kSizeCodeOffset); }
+unsigned SizeInBytes(int position) {
+  if (position < 0 || position >= kSizePositions) return 0;
+  return 1u << static_cast<unsigned>(position + kSizeCodeOffset);
+}
 
 std::u16string Boundaries::LabelText(std::size_t k) const { return ends[k] ? Number(*ends[k]) : u"--"; }
 

@@ -31,7 +31,7 @@ using PartChoices = std::array<PartChoice, kParts>;
 // bytes, reader and writer level 2.
 PartChoices DefaultPartChoices();
 
-// Bytes of a size box position (16 .. 256, 512 for "To End").
+// Bytes of a size box position (16 .. 256, 512 for "To End"); 0 for no such position.
 unsigned SizeInBytes(int position);
 
 struct Boundaries {
