@@ -41,14 +41,21 @@ std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_
 std::optional<std::int32_t> ParsePlatformInteger(std::u16string_view text);
 
 // Text to bytes in the ANSI code page (DEDI_ANSI_CODEPAGE, windows-1252 by
-// default); characters it cannot hold become '?'.
+// default); characters it cannot hold become '?'. Throws
+// std::invalid_argument when iconv does not know the code page.
 std::string ToAnsiBytes(std::u16string_view text);
+
+// Text to bytes in a named character set for answers sent over the network
+// ("ISO-8859-1", "WINDOWS-1256"); characters it cannot hold become '?'.
+// Throws std::invalid_argument when iconv does not know the character set.
+std::string EncodeForWire(std::u16string_view text, const char* codepage);
 
 // Byte string helpers used by the device operations and their callers.
 std::u16string BytesToDotted(std::span<const std::uint8_t> bytes);
 std::u16string BytesToHex(std::span<const std::uint8_t> bytes);
 
-// UTF-8 <-> UTF-16 for programs that print or read texts.
+// UTF-8 <-> UTF-16 for programs that print or read texts. Ill-formed input
+// (lone surrogates, broken UTF-8) becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 

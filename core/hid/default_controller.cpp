@@ -1,0 +1,7 @@
+#include "dedi/hid.h"
+
+namespace dedi {
+
+std::unique_ptr<HidController> make_default_hid_controller() { return make_hidapi_controller(); }
+
+}  // namespace dedi

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds every configuration once and runs all tests: the debug build, the
+# AddressSanitizer/UBSan build, and short libFuzzer runs of every fuzz target.
+# FUZZ_SECONDS sets the length of each fuzz run (default 20).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+jobs="${JOBS:-$(nproc)}"
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "debug build and tests"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --preset asan
+
+step "fuzz targets (libFuzzer)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target fuzz_all
+seconds="${FUZZ_SECONDS:-20}"
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  work=$(mktemp -d)
+  cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "-- $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -print_final_stats=0 "$work" 2>"$work.log" ||
+    { tail -50 "$work.log"; echo "fuzz target $name failed"; exit 1; }
+  rm -rf "$work" "$work.log"
+done
+echo "all tests passed"
