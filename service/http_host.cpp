@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "request_dispatcher.h"
@@ -48,7 +47,7 @@ void HttpHost::Start(const std::string& address, int port) {
   server_->Get(".*", handle);
   server_->Post(".*", handle);
   server_->new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
-  server_->set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+  server_->set_keep_alive_max_count(kKeepAliveRequests);
   // The library listens with a tiny backlog; widen it so a burst of clients is
   // not refused before the connection threads take them.
   server_->set_socket_options([this](socket_t sock) {

@@ -18,6 +18,8 @@ namespace dedi::service {
 class RequestDispatcher;
 
 inline constexpr std::size_t kMaxConnections = 1024;
+// Requests one kept-alive connection may carry before the server closes it.
+inline constexpr std::size_t kKeepAliveRequests = 1000000;
 
 class HttpHost {
  public:

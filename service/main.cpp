@@ -31,8 +31,9 @@ int Run(InstallFolder& folder) {
 
   const HostSettings settings = HostSettings::From(SettingsFile::Read(SettingsFilePath()));
   ServiceHost host(folder, settings, [] {
-    return std::make_unique<dedi::TclsHID>(dedi::make_default_hid_controller(),
-                                           dedi::CoreOptions{.variant = dedi::CoreVariant::Service});
+    dedi::CoreOptions options;
+    options.variant = dedi::CoreVariant::Service;
+    return std::make_unique<dedi::TclsHID>(dedi::make_default_hid_controller(), options);
   });
   host.ServiceStart();
   int received = 0;
