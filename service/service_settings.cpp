@@ -29,7 +29,7 @@ SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return settings;
   std::ifstream in(file);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(file, ec)) {
     settings.status = SettingsStatus::Unreadable;
     return settings;
   }
