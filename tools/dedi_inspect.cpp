@@ -1,0 +1,74 @@
+// dedi-inspect: lists the keys this machine can reach, with identity and status.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "dedi/ConvertorUnit.h"
+#include "dedi/device_registry.h"
+#include "dedi/in_process_hid.h"
+#include "dedi/key_firmware.h"
+
+namespace {
+
+using dedi::ToUtf8;
+
+std::unique_ptr<dedi::HidController> DemoController() {
+  auto bus = dedi::VirtualKeyBus::Create();
+  const struct {
+    const char16_t* serial;
+    const char16_t* product;
+    std::uint16_t product_id;
+  } demo[] = {
+      {u"0A1B2C3D", u"Tarsk HID Dedi FULL", dedi::kProductIdStandard},
+      {u"1122334455667788", u"Tarsk HID Dedi with Data", dedi::kProductIdExtended},
+  };
+  for (const auto& d : demo) {
+    dedi::KeyIdentity id;
+    id.serial = d.serial;
+    id.product = d.product;
+    id.product_id = d.product_id;
+    id.vendor_code = {10, 20, 30, 40};
+    bus->Plug(std::make_shared<dedi::KeyFirmware>(id));
+  }
+  return std::make_unique<dedi::InProcessHidController>(bus);
+}
+
+std::string ErrorLine(const dedi::TclsHID& core) {
+  return ToUtf8(core.Get_ErrDescr()) + " (" + std::to_string(core.LastError()) + ")";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Lists the Tarsk HID Dedi keys this machine can reach, with identity and status.\n"
+               "Real keys through hidraw, or virtual keys of the emulator daemon named by DEDI_EMULATOR."};
+  bool demo = false;
+  app.add_flag("--demo", demo, "show two in-process virtual keys instead of the machine's keys");
+  CLI11_PARSE(app, argc, argv);
+
+  dedi::TclsHID core(demo ? DemoController() : dedi::make_default_hid_controller());
+  const unsigned count = core.GetDeviceCount();
+  std::printf("Keys found: %u\n", count);
+
+  // Enumerate first, then select each key by the serial the cursor showed.
+  core.GetFirstDevice();
+  for (unsigned index = 0; core.LastError() == 0; ++index) {
+    const std::u16string serial = core.Get_CurrDevSerial();
+    std::printf("[%u] %s  version %s  serial %s\n", index, ToUtf8(core.Get_CurrDevName()).c_str(),
+                ToUtf8(core.Get_CurrDevVer()).c_str(), ToUtf8(serial).c_str());
+    core.SelectDevice(serial);
+    if (core.LastError() != 0) {
+      std::printf("    cannot select: %s\n", ErrorLine(core).c_str());
+    } else {
+      core.GetDeviceStatus();
+      std::printf("    status: %s\n", ErrorLine(core).c_str());
+      const auto size = core.GetMemorySizeEx();
+      std::printf("    memory: %s\n", size ? ToUtf8(*size).c_str() : ErrorLine(core).c_str());
+    }
+    // Selecting leaves the cursor where it is.
+    core.GetNextDevice();
+  }
+  return 0;
+}
