@@ -15,15 +15,16 @@ namespace dedi::service {
 namespace {
 
 struct CommandContext {
-  TclsHID& core;
+  ServiceState& state;
   const CommandFields& f;
   std::array<std::int32_t, kMaxFields> ints{};  // the integer fields, converted
   const std::u16string& arguments;
-  ServiceState& state;
   Session& session;
   const std::string& remote_addr;
   bool arabic = false;
 
+  // Only the commands that use the registry need it to exist.
+  TclsHID& Core() const { return state.Registry(); }
   std::uint16_t Word(std::size_t field) const { return static_cast<std::uint16_t>(ints[field]); }
   std::uint8_t Byte(std::size_t field) const { return static_cast<std::uint8_t>(ints[field]); }
 };
@@ -63,8 +64,8 @@ std::u16string Enumerated(TclsHID& core) {
 }
 
 std::u16string SelectDeviceCommand(CommandContext& c) {
-  c.core.SelectDevice(c.arguments);
-  if (c.core.LastError() != 0) return FormB(c.core.LastError());
+  c.Core().SelectDevice(c.arguments);
+  if (c.Core().LastError() != 0) return FormB(c.Core().LastError());
   c.session.values[kSerialValue] = c.arguments;
   c.state.connections.ForgetClient(c.remote_addr, c.session.id);
   c.state.connections.Record(c.remote_addr, c.session.id, c.arguments);
@@ -74,91 +75,91 @@ std::u16string SelectDeviceCommand(CommandContext& c) {
 const std::unordered_map<std::u16string, CommandEntry>& CommandTable() {
   using G = Gate;
   static const std::unordered_map<std::u16string, CommandEntry> table = {
-      {u"getfirstdevice", {G::None, 0, [](CommandContext& c) { return c.core.GetFirstDevice(), Enumerated(c.core); }}},
-      {u"getnextdevice", {G::None, 0, [](CommandContext& c) { return c.core.GetNextDevice(), Enumerated(c.core); }}},
-      {u"getdevicecount", {G::None, 0, [](CommandContext& c) { return COrB(c.core, c.core.GetDeviceCount()); }}},
+      {u"getfirstdevice", {G::None, 0, [](CommandContext& c) { return c.Core().GetFirstDevice(), Enumerated(c.Core()); }}},
+      {u"getnextdevice", {G::None, 0, [](CommandContext& c) { return c.Core().GetNextDevice(), Enumerated(c.Core()); }}},
+      {u"getdevicecount", {G::None, 0, [](CommandContext& c) { return COrB(c.Core(), c.Core().GetDeviceCount()); }}},
       {u"selectdevice", {G::None, 0, SelectDeviceCommand}},
       {u"getdeviceready",
-       {G::DeviceAnswerA, 0, [](CommandContext& c) { return c.core.GetDeviceReady(), FormA(c.core.LastError()); }}},
+       {G::DeviceAnswerA, 0, [](CommandContext& c) { return c.Core().GetDeviceReady(), FormA(c.Core().LastError()); }}},
       {u"getdevicestatus",
-       {G::DeviceAnswerA, 0, [](CommandContext& c) { return c.core.GetDeviceStatus(), FormA(c.core.LastError()); }}},
-      {u"getserial", {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.core, c.core.GetSerial()); }}},
-      {u"getversion", {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.core, c.core.GetVersion()); }}},
+       {G::DeviceAnswerA, 0, [](CommandContext& c) { return c.Core().GetDeviceStatus(), FormA(c.Core().LastError()); }}},
+      {u"getserial", {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetSerial()); }}},
+      {u"getversion", {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetVersion()); }}},
       {u"getmemorysize",
-       {G::DeviceAnswerB, 0, [](CommandContext& c) { return COrB(c.core, c.core.GetMemorySize()); }}},
+       {G::DeviceAnswerB, 0, [](CommandContext& c) { return COrB(c.Core(), c.Core().GetMemorySize()); }}},
       {u"getmemorysizeex",
-       {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.core, c.core.GetMemorySizeEx()); }}},
+       {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetMemorySizeEx()); }}},
       {u"getpid",
-       {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.core, c.core.GetPid(c.f[0], c.f[1])); }}},
+       {G::DeviceAnswerB, 0, [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetPid(c.f[0], c.f[1])); }}},
       {u"getdatablockstr",
        {G::DeviceAnswerB, Ints(2, 3),
-        [](CommandContext& c) { return DOrB(c.core, c.core.GetDataBlockStr(c.f[0], c.f[1], c.Word(2), c.Word(3))); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetDataBlockStr(c.f[0], c.f[1], c.Word(2), c.Word(3))); }}},
       {u"setdatablockstr",
        {G::DeviceAnswerB, Ints(2, 3),
         [](CommandContext& c) {
-          c.core.SetDataBlockStr(c.f[0], c.f[1], c.Word(2), c.Word(3), c.f[4], c.f[5]);
-          return FormB(c.core.LastError());
+          c.Core().SetDataBlockStr(c.f[0], c.f[1], c.Word(2), c.Word(3), c.f[4], c.f[5]);
+          return FormB(c.Core().LastError());
         }}},
       {u"getdatachar",
        {G::DeviceAnswerB, Ints(2),
-        [](CommandContext& c) { return DOrB(c.core, c.core.GetDataChar(c.f[0], c.f[1], c.Word(2))); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetDataChar(c.f[0], c.f[1], c.Word(2))); }}},
       {u"setdatachar",
        {G::DeviceAnswerB, Ints(2),
         [](CommandContext& c) {
-          c.core.SetDataChar(c.f[0], c.f[1], c.Word(2), c.f[3]);
-          return FormB(c.core.LastError());
+          c.Core().SetDataChar(c.f[0], c.f[1], c.Word(2), c.f[3]);
+          return FormB(c.Core().LastError());
         }}},
       {u"getdatabyte",
        {G::DeviceAnswerB, Ints(2),
-        [](CommandContext& c) { return COrB(c.core, c.core.GetDataByte(c.f[0], c.f[1], c.Word(2))); }}},
+        [](CommandContext& c) { return COrB(c.Core(), c.Core().GetDataByte(c.f[0], c.f[1], c.Word(2))); }}},
       {u"setdatabyte",
        {G::DeviceAnswerB, Ints(2, 3),
         [](CommandContext& c) {
-          c.core.SetDataByte(c.f[0], c.f[1], c.Word(2), c.Byte(3));
-          return FormB(c.core.LastError());
+          c.Core().SetDataByte(c.f[0], c.f[1], c.Word(2), c.Byte(3));
+          return FormB(c.Core().LastError());
         }}},
       {u"getdatahexblock",
        {G::DeviceAnswerB, Ints(2, 3),
-        [](CommandContext& c) { return DOrB(c.core, c.core.GetDataHexBlock(c.f[0], c.f[1], c.Word(2), c.Word(3))); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetDataHexBlock(c.f[0], c.f[1], c.Word(2), c.Word(3))); }}},
       {u"setdatahexblock",
        {G::DeviceAnswerB, Ints(2, 3),
         [](CommandContext& c) {
-          c.core.SetDataHexBlock(c.f[0], c.f[1], c.Word(2), c.Word(3), c.f[4]);
-          return FormB(c.core.LastError());
+          c.Core().SetDataHexBlock(c.f[0], c.f[1], c.Word(2), c.Word(3), c.f[4]);
+          return FormB(c.Core().LastError());
         }}},
       {u"getencryption",
        {G::DeviceAnswerB, Ints(3),
-        [](CommandContext& c) { return DOrB(c.core, c.core.GetEncryption(c.f[0], c.f[1], c.f[2], c.Word(3))); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetEncryption(c.f[0], c.f[1], c.f[2], c.Word(3))); }}},
       {u"getdecryption",
        {G::DeviceAnswerB, Ints(3),
-        [](CommandContext& c) { return DOrB(c.core, c.core.GetDecryption(c.f[0], c.f[1], c.f[2], c.Word(3))); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetDecryption(c.f[0], c.f[1], c.f[2], c.Word(3))); }}},
       {u"convstringtodelimiteredstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.core, ConvStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), ConvStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convdelimiteredstringtostring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.core, ConvDelimiteredStringToString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), ConvDelimiteredStringToString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convstringtohexstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.core, ConvStringToHEXString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), ConvStringToHEXString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convhexstringtostring",
-       {G::None, Ints(1), [](CommandContext& c) { return DOrB(c.core, ConvHEXStringToString(c.f[0], c.Word(1))); }}},
+       {G::None, Ints(1), [](CommandContext& c) { return DOrB(c.Core(), ConvHEXStringToString(c.f[0], c.Word(1))); }}},
       {u"convdelimiteredstringtohexstring",
        {G::None, Ints(1),
         [](CommandContext& c) {
-          return DOrB(c.core, ConvDelimiteredStringToHexString(c.f[0], c.Word(1), c.f[2], c.f[3]));
+          return DOrB(c.Core(), ConvDelimiteredStringToHexString(c.f[0], c.Word(1), c.f[2], c.f[3]));
         }}},
       {u"convhexstringtodelimiteredstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.core, ConvHexStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
-      {u"get_errno", {G::None, 0, [](CommandContext& c) { return FormB(c.core.LastError()); }}},
+        [](CommandContext& c) { return DOrB(c.Core(), ConvHexStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
+      {u"get_errno", {G::None, 0, [](CommandContext& c) { return FormB(c.Core().LastError()); }}},
       {u"get_errdescr",
-       {G::None, 0, [](CommandContext& c) { return FormD(c.core.LastError(), c.core.Get_ErrDescr()); }}},
+       {G::None, 0, [](CommandContext& c) { return FormD(c.Core().LastError(), c.Core().Get_ErrDescr()); }}},
       {u"get_errdescrfa",
        {G::None, 0,
         [](CommandContext& c) {
           c.arabic = true;
-          return FormD(c.core.LastError(), c.core.Get_ErrDescrFA());
+          return FormD(c.Core().LastError(), c.Core().Get_ErrDescrFA());
         }}},
       {u"get_userpwd", {G::None, 0, [](CommandContext& c) { return FormG(c.state.shared_user_value); }}},
       {u"set_userpwd",
@@ -167,12 +168,12 @@ const std::unordered_map<std::u16string, CommandEntry>& CommandTable() {
           c.state.shared_user_value = c.arguments;
           return FormH();
         }}},
-      {u"devicename", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_CurrDevName()); }}},
-      {u"devicever", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_CurrDevVer()); }}},
-      {u"deviceserial", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_CurrDevSerial()); }}},
-      {u"selectedname", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_SelectedDevName()); }}},
-      {u"selectedver", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_SelectedDevVer()); }}},
-      {u"selectedserial", {G::None, 0, [](CommandContext& c) { return FormE(c.core.Get_SelectedDevSerial()); }}},
+      {u"devicename", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_CurrDevName()); }}},
+      {u"devicever", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_CurrDevVer()); }}},
+      {u"deviceserial", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_CurrDevSerial()); }}},
+      {u"selectedname", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_SelectedDevName()); }}},
+      {u"selectedver", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_SelectedDevVer()); }}},
+      {u"selectedserial", {G::None, 0, [](CommandContext& c) { return FormE(c.Core().Get_SelectedDevSerial()); }}},
   };
   return table;
 }
@@ -200,18 +201,17 @@ CommandAnswer RunCommand(const std::u16string& path, Session& session, ServiceSt
   if (found == table.end()) return {200, u"", false};
   const CommandEntry& entry = found->second;
 
-  TclsHID& core = state.Registry();
-  if (entry.gate != Gate::None && !BindSessionDevice(core, session))
+  if (entry.gate != Gate::None && !BindSessionDevice(state.Registry(), session))
     return {200, FormA(err::kNoDeviceSelected), false};
 
   const CommandFields fields = SplitFields(call.arguments);
-  CommandContext context{core, fields, {}, call.arguments, state, session, remote_addr};
+  CommandContext context{state, fields, {}, call.arguments, session, remote_addr};
   for (std::size_t field = 0; field < kMaxFields; ++field)
     if (entry.integer_fields & (1u << field)) context.ints[field] = IntegerField(fields[field]);
 
   // A bound key that has gone leaves the registry without a selection.
-  if (entry.gate != Gate::None && !core.RequireSelection()) {
-    const auto n = core.LastError();
+  if (entry.gate != Gate::None && !context.Core().RequireSelection()) {
+    const auto n = context.Core().LastError();
     return {200, entry.gate == Gate::DeviceAnswerA ? FormA(n) : FormB(n), false};
   }
   std::u16string text = entry.body(context);

@@ -50,8 +50,11 @@ void HttpHost::Start(const std::string& address, int port) {
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   // The library listens with a tiny backlog; widen it so a burst of clients is
   // not refused before the connection threads take them.
+  // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
+  // would let a second service share the port instead of failing to start.
   server_->set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listening_socket_ = sock;
   });
   if (!server_->bind_to_port(address, port))

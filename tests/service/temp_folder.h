@@ -15,8 +15,10 @@ class TempFolder {
  public:
   TempFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    static int made = 0;
+    const std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "suite";
     path_ = std::filesystem::temp_directory_path() /
-            ("thlweb-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+            ("thlweb-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
