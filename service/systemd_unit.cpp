@@ -36,6 +36,10 @@ std::string UnitFileText(const std::filesystem::path& program) {
          "Type=simple\n"
          "ExecStart=" + program.string() + " run\n"
          "Restart=on-failure\n"
+         "NoNewPrivileges=yes\n"
+         "ProtectSystem=full\n"
+         "ProtectHome=yes\n"
+         "PrivateTmp=yes\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";
