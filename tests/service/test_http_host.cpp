@@ -51,7 +51,7 @@ class HttpHostTest : public ::testing::Test {
   InstallFolder folder_{temp_ / "none.conf", temp_ / "fallback.txt"};
   std::optional<ConfigDb> db_;
   ServiceState state_;
-  RequestDispatcher dispatcher_{state_, std::chrono::milliseconds(300)};
+  RequestDispatcher dispatcher_{state_, std::chrono::milliseconds(60000)};
   int port_ = FreePort();
   HttpHost host_{dispatcher_};
 };
@@ -106,24 +106,35 @@ TEST_F(HttpHostTest, RedirectsAndErrorPagesKeepTheirStatus) {
   EXPECT_EQ(head.body, "");
 }
 
-TEST_F(HttpHostTest, IdleSessionsAreEndedByTheSweeper) {
-  const std::string id =
-      SetCookieId(RawHttp("127.0.0.1", port_, "POST", "/act", "", "action=login2&usr=bob&pwd=bob-Pass1"));
-  {
-    std::lock_guard guard(dispatcher_.Lock());
-    EXPECT_EQ(state_.logged_in_count, 1);
-  }
+TEST(HttpHostSweeper, IdleSessionsAreEndedWithTheirBookkeeping) {
+  TempFolder temp;
+  ConfigDb::Create(temp / kDatabaseFileName);
+  ConfigDb db = ConfigDb::Open(temp / kDatabaseFileName);
+  db.AddUser("bob", "bob-Pass1", false);
+  InstallFolder folder(temp / "none.conf", temp / "fallback.txt");
+  ServiceState state;
+  state.db = &db;
+  state.folder = &folder;
+  RequestDispatcher dispatcher(state, std::chrono::milliseconds(300));
+  HttpHost host(dispatcher);
+  const int port = FreePort();
+  host.Start("127.0.0.1", port);
+  const auto login = RawHttp("127.0.0.1", port, "POST", "/act", "", "action=login2&usr=bob&pwd=bob-Pass1");
+  ASSERT_EQ(login.body, "{ErrNo : 0}");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     {
-      std::lock_guard guard(dispatcher_.Lock());
-      if (state_.session_count == 0) break;
+      std::lock_guard guard(dispatcher.Lock());
+      if (state.session_count == 0) break;
     }
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the idle session was never ended";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  std::lock_guard guard(dispatcher_.Lock());
-  EXPECT_EQ(state_.logged_in_count, 0);
+  {
+    std::lock_guard guard(dispatcher.Lock());
+    EXPECT_EQ(state.logged_in_count, 0);
+  }
+  host.Stop();
 }
 
 TEST(ServiceHostStart, MissingDatabaseIsLoggedAndNothingIsServed) {
