@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "config_db.h"
@@ -78,8 +79,17 @@ class ServiceFixture : public ::testing::Test {
 
     WebAnswer Send(const std::string& path, std::vector<std::pair<std::string, std::string>> params = {}) {
       WebRequest request;
-      request.path = path;
+      request.path = path.substr(0, path.find('?'));
       request.params = std::move(params);
+      // The query string, as the HTTP layer would split it (tests use no escapes).
+      if (const auto query = path.find('?'); query != std::string::npos) {
+        std::stringstream pairs(path.substr(query + 1));
+        for (std::string pair; std::getline(pairs, pair, '&');) {
+          const auto equals = pair.find('=');
+          request.params.emplace_back(pair.substr(0, equals),
+                                      equals == std::string::npos ? "" : pair.substr(equals + 1));
+        }
+      }
       request.remote_addr = address;
       request.local_addr = "127.0.0.1";
       request.local_port = kDefaultPort;

@@ -98,7 +98,7 @@ TEST_F(CommandProtocol, DataCommandsAnswerInTheirForms) {
   EXPECT_EQ(client.Body(Credentialed("getdatabyte", "5")), "{  ErrNo : 0 , Result : 65 }");
   EXPECT_EQ(client.Body(Credentialed("getdatachar", "5")), "{  ErrNo : 0 , Result : 'A' }");
   EXPECT_EQ(client.Body(Credentialed("setdatablockstr", "0,6,it's,*")), "{  ErrNo : 0 }");
-  EXPECT_EQ(client.Body(Credentialed("getdatablockstr", "0,6")), "{  ErrNo : 0 , Result : 'it''s*' }");
+  EXPECT_EQ(client.Body(Credentialed("getdatablockstr", "0,6")), "{  ErrNo : 0 , Result : 'it''s**' }");
   // Five fields: no pad character, the core pads with blanks.
   EXPECT_EQ(client.Body(Credentialed("setdatablockstr", "10,4,ab")), "{  ErrNo : 0 }");
   EXPECT_EQ(client.Body(Credentialed("getdatablockstr", "10,4")), "{  ErrNo : 0 , Result : 'ab  ' }");
@@ -193,14 +193,19 @@ TEST_F(CommandProtocol, SelectingTwiceLeavesOneRowAndLogoutForgetsIt) {
   Client client = LoggedIn();
   client.Body("/cmd/SelectDevice(10.27.44.61)");
   client.Body("/cmd/SelectDevice(0A1B2C3D)");
-  const auto& rows = state_.connections.Rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_TRUE(rows[0].IsCleared());
-  EXPECT_EQ(rows[1].client_ip, "127.0.0.1");
-  EXPECT_EQ(rows[1].session_id, client.cookie);
-  EXPECT_EQ(rows[1].serial, u"0A1B2C3D");
+  auto rows_in_use = [this] {
+    std::vector<ConnectionRow> used;
+    for (const auto& row : state_.connections.Rows())
+      if (!row.IsCleared()) used.push_back(row);
+    return used;
+  };
+  const auto rows = rows_in_use();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].client_ip, "127.0.0.1");
+  EXPECT_EQ(rows[0].session_id, client.cookie);
+  EXPECT_EQ(rows[0].serial, u"0A1B2C3D");
   client.Body("/act?action=logout2");
-  EXPECT_TRUE(rows[1].IsCleared());
+  EXPECT_TRUE(rows_in_use().empty());
   EXPECT_EQ(state_.logged_in_count, 0);
 }
 

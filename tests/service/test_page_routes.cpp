@@ -42,7 +42,9 @@ TEST_F(PageRoutes, PathsRouteByTheirLowerCasedForm) {
     const WebAnswer answer = client.Send(c.path);
     EXPECT_EQ(answer.status, c.status) << c.path;
     EXPECT_EQ(answer.location, c.location) << c.path;
-    if (c.status == 302) EXPECT_EQ(answer.body, "") << c.path;
+    if (c.status == 302) {
+      EXPECT_EQ(answer.body, "") << c.path;
+    }
   }
   testing::WriteFile(folder_ / "sample.htm", "<p>sample</p>");
   EXPECT_EQ(client.Body("/sample.htm"), "<p>sample</p>");
