@@ -1,7 +1,7 @@
 #include "file_routes.h"
 
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "pages.h"
@@ -16,7 +16,10 @@ constexpr std::size_t kImagePrefixLength = 5;  // "/img/"
 std::optional<std::string> ReadWholeFile(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::array<char, 65536> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return std::nullopt;
   return bytes;
 }

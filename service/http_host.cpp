@@ -48,6 +48,9 @@ void HttpHost::Start(const std::string& address, int port) {
   server_->Post(".*", handle);
   server_->new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
   server_->set_keep_alive_max_count(kKeepAliveRequests);
+  // Answers go out in two writes (head, body); without this, Nagle's
+  // algorithm and delayed acknowledgements hold every answer back ~40 ms.
+  server_->set_tcp_nodelay(true);
   // The library listens with a tiny backlog; widen it so a burst of clients is
   // not refused before the connection threads take them.
   // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
