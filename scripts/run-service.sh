@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the sharing service THLwebService on 127.0.0.1:8074 over virtual keys,
+# so that a browser can log in at http://127.0.0.1:8074/home right away.
+# First run: creates the configuration database with the user "admin" and a
+# generated password, printed once. State lives in build/service-home (or
+# DEDI_SERVICE_HOME). Stop with Ctrl-C.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+cmake --preset release >/dev/null
+targets=(THLwebService)
+have_emulator=0
+if cmake --build --preset release --target help | grep -q '^dedi-emulator:'; then
+  targets+=(dedi-emulator)
+  have_emulator=1
+fi
+cmake --build --preset release -j "$(nproc)" --target "${targets[@]}"
+
+home="${DEDI_SERVICE_HOME:-$PWD/build/service-home}"
+mkdir -p "$home/install"
+cp -r build/release/service/www/. "$home/install/"
+export THLWEB_SETTINGS="$home/THLwebService.conf"
+export THLWEB_FALLBACK_LOG="$home/TarskWSerrLog.txt"
+printf 'Path=%s/install/\nListen=127.0.0.1\n' "$home" > "$THLWEB_SETTINGS"
+service=build/release/service/THLwebService
+
+if [ ! -f "$home/install/dbNetServer.db" ]; then
+  "$service" create-db --admin-account
+else
+  echo "Using $home/install/dbNetServer.db; a new admin password: $service set-password admin --generate-password"
+fi
+
+if [ "$have_emulator" = 1 ]; then
+  socket="$home/emulator.sock"
+  rm -f "$socket"
+  build/release/emulator/dedi-emulator --listen "unix:$socket" --key 0A1B2C3D --key 01020304 &
+  emulator_pid=$!
+  trap 'kill "$emulator_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
+  export DEDI_EMULATOR="unix:$socket"
+  echo "Virtual keys 0A1B2C3D and 01020304 are plugged in."
+else
+  echo "The emulator daemon is not built yet: the service sees the keys plugged into this machine."
+fi
+
+echo "Open http://127.0.0.1:8074/home and log in as admin. Log: $home/install/errlog.txt. Ctrl-C stops."
+"$service" run
