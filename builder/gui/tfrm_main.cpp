@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -507,7 +509,10 @@ void TfrmMain::stepHelpPane() {
   const int next = current < target ? std::min(current + kHelpStep, target) : std::max(current - kHelpStep, target);
   pnlWeb_->setFixedHeight(next);
   setFixedHeight(body_height_ + next);
-  if (next == target) helpTimer_->stop();
+  if (next != target) return;
+  helpTimer_->stop();
+  // The page starts at its top once the pane is open.
+  if (target > 0) pnlWeb_->browser()->verticalScrollBar()->setValue(0);
 }
 
 void TfrmMain::openResetDialog(bool from_status) {
