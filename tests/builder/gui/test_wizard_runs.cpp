@@ -368,11 +368,13 @@ void WizardRunsTest::secondPressWhileProgramming() {
   daemon_->control({QStringLiteral("latency"), QStringLiteral("15")});
 
   int presses_while_running = 0;
+  int key_choosable = 0;  // another key chosen mid-run would get the rest of the steps
   QTimer presser;
   presser.setInterval(40);
   connect(&presser, &QTimer::timeout, [&] {
     if (!window->busy()) return;
     ++presses_while_running;
+    if (Child<QComboBox>(window.get(), "cbxDevices")->isEnabled()) ++key_choosable;
     emit qobject_cast<TfrWriteDevice*>(d.frame("TfrWriteDevice"))->writeRequested();
     d.next();
     d.click(Child<QPushButton>(window.get(), "sbtHome"));
@@ -385,6 +387,7 @@ void WizardRunsTest::secondPressWhileProgramming() {
   presser.stop();
   QVERIFY(passed(script));
   QVERIFY(presses_while_running > 0);
+  QCOMPARE(key_choosable, 0);
   QCOMPARE(script.boxes().size(), 2);  // the open box and one finished run
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Write);
   QVERIFY(window->isVisible());
