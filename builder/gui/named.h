@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 namespace keywright::gui {
 
 template <class W, class... Args>

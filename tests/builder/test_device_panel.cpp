@@ -2,6 +2,8 @@
 // and the status of the selected key in each working state.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "../core/virtual_keys.h"
 #include "dedi/admin_commands.h"
 #include "keywright/device_list.h"
@@ -75,6 +77,8 @@ struct StateCase {
   const char16_t* panel;
   bool warns;
 };
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkingStateTest : public DevicePanelTest, public ::testing::WithParamInterface<StateCase> {};
 

@@ -3,6 +3,8 @@
 // and their moves from cell to cell.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QStringList>
 
 #include "keywright/data_grid_keys.h"
@@ -16,6 +18,8 @@ struct MendCase {
   const char16_t* shown;  // nullptr: left as typed
   std::size_t caret;
 };
+
+void PrintTo(const MendCase& c, std::ostream* os) { *os << QString::fromStdU16String(c.typed).toStdString(); }
 
 class MendTest : public ::testing::TestWithParam<MendCase> {};
 
@@ -62,6 +66,8 @@ struct KeyCase {
   CellKeyEffect effect;
   char16_t typed;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class CellKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

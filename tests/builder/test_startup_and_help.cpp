@@ -3,6 +3,8 @@
 // language and direction it is in.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,6 +23,8 @@ struct SettingsCase {
   bool farsi;
   const char16_t* preset_vid;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
 
