@@ -102,7 +102,7 @@ void AdminCommands::TestStatusFlag(std::uint16_t mask) {
     f.BeginRequest(command::kInformation);
     // A key that does not answer looks like a key with no bit set.
     const bool answered = f.Exchange(1, 2);
-    const unsigned flags = f.R[2] | (f.R[3] << 8u);
+    const unsigned flags = static_cast<unsigned>(f.R[2]) | (static_cast<unsigned>(f.R[3]) << 8u);
     f.Fail(answered && (flags & mask) ? err::kCodeIsSet : err::kCodeIsNotSet);
   });
 }

@@ -170,7 +170,7 @@ void TclsHID::WriteBlock(std::u16string_view sVID, std::u16string_view sPWD, std
         const unsigned reports = (DataLen - 1u) / kBytesPerWrite + 1u;
         for (unsigned g = 0; g < reports; ++g) {
           const unsigned remaining = DataLen - kBytesPerWrite * g;
-          const unsigned count = remaining >= kBytesPerWrite ? kBytesPerWrite : DataLen % kBytesPerWrite;
+          const unsigned count = remaining >= kBytesPerWrite ? kBytesPerWrite : static_cast<unsigned>(DataLen % kBytesPerWrite);
           f.BeginRequest(command::kWrite);
           f.PutCredentials(c.vid, c.pwd);
           f.PutAddress(static_cast<std::uint16_t>(Start + kBytesPerWrite * g));
@@ -279,7 +279,7 @@ void TclsHID::GetDeviceStatus() {
       f.BeginRequest(command::kInformation);
       // An answer that cannot be read counts as a flag that is not set.
       if (!f.Exchange(1, 2)) continue;
-      const unsigned flags = f.R[2] | (f.R[3] << 8u);
+      const unsigned flags = static_cast<unsigned>(f.R[2]) | (static_cast<unsigned>(f.R[3]) << 8u);
       if (flags & state.mask) {
         f.Fail(state.error);
         return;

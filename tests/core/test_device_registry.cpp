@@ -1,6 +1,7 @@
 // Listing, enumeration and selection of keys.
 #include <gtest/gtest.h>
 
+#include "dedi/ConvertorUnit.h"
 #include "virtual_keys.h"
 
 namespace dedi::testing {
