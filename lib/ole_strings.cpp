@@ -51,7 +51,7 @@ unsigned int SysStringLen(BSTR text) {
   if (!text) return 0;
   std::uint32_t byte_count = 0;
   std::memcpy(&byte_count, BlockOf(text), kPrefixSize);
-  return byte_count / sizeof(OLECHAR);
+  return static_cast<unsigned int>(byte_count / sizeof(OLECHAR));
 }
 
 }  // extern "C"

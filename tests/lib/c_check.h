@@ -3,6 +3,7 @@
 #ifndef DEDI_TESTS_C_CHECK_H
 #define DEDI_TESTS_C_CHECK_H
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <uchar.h>
@@ -46,8 +47,17 @@ static void print_u16(const OLECHAR *text, size_t length) {
   }
 }
 
+/* The length of a BSTR read straight from its documented layout, so that
+   the checks need neither a linked nor a loaded library. */
+static size_t bstr_length(BSTR text) {
+  if (!text) return 0;
+  uint32_t bytes;
+  memcpy(&bytes, (const unsigned char *)text - 4, sizeof bytes);
+  return bytes / 2;
+}
+
 static void check_text(BSTR actual, const char16_t *expected, const char *what, const char *file, int line) {
-  const size_t length = SysStringLen(actual);
+  const size_t length = bstr_length(actual);
   if (length == u16_length(expected) && (length == 0 || memcmp(actual, expected, 2 * length) == 0)) return;
   ++check_failures;
   fprintf(stderr, "%s:%d: FAILED: %s is \"", file, line, what);
@@ -56,9 +66,6 @@ static void check_text(BSTR actual, const char16_t *expected, const char *what, 
   print_u16(expected, u16_length(expected));
   fprintf(stderr, "\"\n");
 }
-
-/* A new BSTR from a UTF-16 literal; the caller frees it. */
-static BSTR text(const char16_t *literal) { return SysAllocString(literal); }
 
 static int check_summary(const char *name) {
   if (check_failures) {
