@@ -178,7 +178,6 @@ int main(int argc, char** argv) {
   auto* text_option = write->add_option("--text", write_text, "the text to write (characters up to U+00FF)");
   auto* hex_option = write->add_option("--hex", write_hex, "the bytes to write as hexadecimal digit pairs");
   text_option->excludes(hex_option);
-  write->require_option(1);
 
   std::string block;
   std::uint16_t repeat = 1;
@@ -224,6 +223,7 @@ int main(int argc, char** argv) {
       std::cout << ToUtf8(data) << '\n';
     } else if (*write) {
       const Credentials c = ReadCredentials(s);
+      if (!*text_option && !*hex_option) throw UsageError("write needs --text TEXT or --hex DIGITS");
       if (*text_option) {
         lib.WriteText(c, write_start, TextToWrite(write_text));
       } else {

@@ -18,26 +18,26 @@ static int check_failures = 0;
 /* A BSTR result against a UTF-16 literal (u"..."); NULL equals u"". */
 #define CHECK_TEXT(actual, expected) check_text((actual), (expected), #actual, __FILE__, __LINE__)
 
-static void check_true(int ok, const char *what, const char *file, int line) {
+static inline void check_true(int ok, const char *what, const char *file, int line) {
   if (ok) return;
   ++check_failures;
   fprintf(stderr, "%s:%d: FAILED: %s\n", file, line, what);
 }
 
-static void check_num(unsigned long actual, unsigned long expected, const char *what, const char *file, int line) {
+static inline void check_num(unsigned long actual, unsigned long expected, const char *what, const char *file, int line) {
   if (actual == expected) return;
   ++check_failures;
   fprintf(stderr, "%s:%d: FAILED: %s is %lu, expected %lu\n", file, line, what, actual, expected);
 }
 
-static size_t u16_length(const char16_t *text) {
+static inline size_t u16_length(const char16_t *text) {
   size_t n = 0;
   while (text[n]) ++n;
   return n;
 }
 
 /* Prints a UTF-16 text with non-ASCII units escaped. */
-static void print_u16(const OLECHAR *text, size_t length) {
+static inline void print_u16(const OLECHAR *text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (text[i] >= 32 && text[i] < 127) {
       fputc(text[i], stderr);
@@ -49,14 +49,14 @@ static void print_u16(const OLECHAR *text, size_t length) {
 
 /* The length of a BSTR read straight from its documented layout, so that
    the checks need neither a linked nor a loaded library. */
-static size_t bstr_length(BSTR text) {
+static inline size_t bstr_length(BSTR text) {
   if (!text) return 0;
   uint32_t bytes;
   memcpy(&bytes, (const unsigned char *)text - 4, sizeof bytes);
   return bytes / 2;
 }
 
-static void check_text(BSTR actual, const char16_t *expected, const char *what, const char *file, int line) {
+static inline void check_text(BSTR actual, const char16_t *expected, const char *what, const char *file, int line) {
   const size_t length = bstr_length(actual);
   if (length == u16_length(expected) && (length == 0 || memcmp(actual, expected, 2 * length) == 0)) return;
   ++check_failures;
@@ -67,7 +67,7 @@ static void check_text(BSTR actual, const char16_t *expected, const char *what, 
   fprintf(stderr, "\"\n");
 }
 
-static int check_summary(const char *name) {
+static inline int check_summary(const char *name) {
   if (check_failures) {
     fprintf(stderr, "%s: %d check(s) FAILED\n", name, check_failures);
     return 1;

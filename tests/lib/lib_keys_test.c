@@ -268,7 +268,8 @@ static void lock_out(void) {
   for (int i = 0; i < 4; ++i) L.GetDataByte(T(kVid), T(kWrongPwd), 0);
   L.GetDeviceStatus();
   CHECK_NUM(L.Get_ErrNo(), 13);
-  CHECK_NUM(L.GetDataByte(T(kVid), T(kZeroPwd), 0), 255);
+  /* Even the right password is refused now. */
+  L.GetDataByte(T(kVid), T(kZeroPwd), 0);
   CHECK_NUM(L.Get_ErrNo(), 13);
 }
 

@@ -12,7 +12,7 @@
 
 #include "c_check.h"
 
-enum { kProcesses = 2, kBlock = 24 };
+enum { kProcesses = 2, kBlock = 32 };
 
 static BSTR ascii(const char *text) {
   BSTR out = SysAllocStringLen(NULL, (unsigned)strlen(text));
@@ -36,8 +36,10 @@ static int run(int worker, int rounds) {
     wrong = rounds;
   }
   for (int round = 0; round < rounds && wrong == 0; ++round) {
-    char pattern[kBlock + 1];
-    snprintf(pattern, sizeof pattern, "worker %d round %06d....", worker, round);
+    char pattern[64];
+    const int used = snprintf(pattern, sizeof pattern, "worker %d round %d ", worker, round);
+    memset(pattern + used, '.', sizeof pattern - (size_t)used);
+    pattern[kBlock] = '\0';
     BSTR expected = ascii(pattern);
     _SetDataBlockStr(vid, pwd, start, kBlock, expected, NULL);
     const unsigned write_error = _Get_ErrNo();

@@ -88,6 +88,7 @@ class DediKeyTest(unittest.TestCase):
             (["-d", KEY_FULL, "read", "0", "0"], "LENGTH"),
             (["-d", KEY_FULL, "write", "0", "--hex", "ABC"], "whole bytes"),
             (["-d", KEY_FULL, "write", "0", "--text", "کلید"], "above U+00FF"),
+            (["-d", KEY_FULL, "write", "0"], "--text TEXT or --hex DIGITS"),
             (["-d", KEY_FULL, "encrypt", "1.2.3"], "16 decimal numbers"),
             (["-d", KEY_FULL, "set-secret"], "no current secret"),
             (["--no-such-option"], ""),
