@@ -39,8 +39,13 @@ TEST_F(OperationsTest, MemorySizeAndReadiness) {
   EXPECT_EQ(core.LastError(), 0);
   EXPECT_EQ(core.GetMemorySizeEx(), u"4096 Bytes (Ansi only)");
   core.SetLastError(5);
+  bus_->StartRecording();
   core.GetDeviceReady();
   EXPECT_EQ(core.LastError(), 0);
+  const auto recorded = bus_->TakeRecorded();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].length, 3u) << "a request of id 1 travels as three bytes";
+  EXPECT_EQ(recorded[0].request[1], 0x3F);
 }
 
 TEST_F(OperationsTest, BytesAndCharactersRoundTrip) {
