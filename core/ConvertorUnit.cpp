@@ -35,13 +35,6 @@ std::u16string Hex(std::uint32_t value) {
   return digits;
 }
 
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Joins items with a separator that may be empty or longer than one character.
 class ItemWriter {
  public:
@@ -190,6 +183,13 @@ char16_t CharacterOfInteger(std::int32_t value) {
 }
 
 }  // namespace
+
+int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
 
 std::optional<std::u16string> ConvStringToDelimiteredString(std::u16string_view strCnv, std::uint16_t ALen,
                                                             std::u16string_view DSep) {

@@ -37,13 +37,6 @@ std::u16string ReadQuotedItem(std::u16string_view text, std::size_t& pos) {
   return item;
 }
 
-int HexDigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_t delimiter) {

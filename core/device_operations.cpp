@@ -16,13 +16,6 @@ constexpr std::uint16_t kBytesPerWrite = 10;
 constexpr std::size_t kWriteCountField = 34;
 constexpr std::size_t kDataField = 24;
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 std::u16string DecimalText(unsigned value) {
   const std::string digits = std::to_string(value);
   return {digits.begin(), digits.end()};
@@ -64,39 +57,32 @@ void TclsHID::GetDeviceReady() {
   });
 }
 
-std::uint8_t TclsHID::GetDataByte(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Address) {
-  std::uint8_t value = 0xFF;
+// One read of one byte; the byte of any answer that was read, whatever its status.
+std::optional<std::uint8_t> TclsHID::ReadSingleByte(std::u16string_view sVID, std::u16string_view sPWD,
+                                                    std::uint16_t address) {
+  std::optional<std::uint8_t> value;
   Credentials c;
   RunFrame(
       SelectionCheck::Serial, [&] { return c = Credentials::Parse(sVID, sPWD), true; },
       [&](DeviceFrame& f) {
         f.BeginRequest(command::kRead);
         f.PutCredentials(c.vid, c.pwd);
-        f.PutAddress(Address);
+        f.PutAddress(address);
         f.R[kDataField] = 1;
         if (!f.Exchange(kReadId, 1)) return;
-        // The byte is returned whatever the status says.
         value = f.R[2];
         f.TakeStatus();
       });
   return value;
 }
 
+std::uint8_t TclsHID::GetDataByte(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Address) {
+  return ReadSingleByte(sVID, sPWD, Address).value_or(0xFF);
+}
+
 std::u16string TclsHID::GetDataChar(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Index) {
-  std::u16string text;
-  Credentials c;
-  RunFrame(
-      SelectionCheck::Serial, [&] { return c = Credentials::Parse(sVID, sPWD), true; },
-      [&](DeviceFrame& f) {
-        f.BeginRequest(command::kRead);
-        f.PutCredentials(c.vid, c.pwd);
-        f.PutAddress(Index);
-        f.R[kDataField] = 1;
-        if (!f.Exchange(kReadId, 1)) return;
-        text = std::u16string(1, static_cast<char16_t>(f.R[2]));
-        f.TakeStatus();
-      });
-  return text;
+  const auto value = ReadSingleByte(sVID, sPWD, Index);
+  return value ? std::u16string(1, static_cast<char16_t>(*value)) : std::u16string{};
 }
 
 void TclsHID::SetDataByte(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Address,
@@ -200,8 +186,8 @@ void TclsHID::SetDataHexBlock(std::u16string_view sVID, std::u16string_view sPWD
   // Missing digits are "0": short texts are padded with "00" pairs.
   const auto digit = [&](std::size_t i) { return i < DataHEXBlock.size() ? DataHEXBlock[i] : u'0'; };
   WriteBlock(sVID, sPWD, Start, DataLen, [&](std::size_t i, std::uint8_t& byte) {
-    const int hi = HexValue(digit(2 * i));
-    const int lo = HexValue(digit(2 * i + 1));
+    const int hi = HexDigitValue(digit(2 * i));
+    const int lo = HexDigitValue(digit(2 * i + 1));
     if (hi < 0 || lo < 0) return false;
     byte = static_cast<std::uint8_t>(hi * 16 + lo);
     return true;

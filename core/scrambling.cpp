@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "dedi/ConvertorUnit.h"
 #include "dedi/key_protocol.h"
 
 namespace dedi {
@@ -13,21 +14,14 @@ std::uint8_t KeyByte(const ScrambleKey& k, std::size_t selector_index) {
   return k[static_cast<std::size_t>(KeySelectorTable[selector_index] - 1)];
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<ScrambleKey> scramble_key_from_digits(std::u16string_view digits) {
   if (digits.size() != 8) return std::nullopt;
   ScrambleKey key{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const int hi = HexDigit(digits[2 * i]);
-    const int lo = HexDigit(digits[2 * i + 1]);
+    const int hi = HexDigitValue(digits[2 * i]);
+    const int lo = HexDigitValue(digits[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

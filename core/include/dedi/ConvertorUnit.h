@@ -52,6 +52,9 @@ std::string ToAnsiBytes(std::u16string_view text);
 // not know.
 std::string EncodeForWire(std::u16string_view text, const char* codepage);
 
+// Value of one hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char16_t c);
+
 // Byte string helpers used by the device operations and their callers.
 std::u16string BytesToDotted(std::span<const std::uint8_t> bytes);
 std::u16string BytesToHex(std::span<const std::uint8_t> bytes);

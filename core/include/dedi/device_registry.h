@@ -160,6 +160,8 @@ class TclsHID {
   ScrambleKey CurrentScrambleKey() const;
   ErrorTextTable TextTable() const;
 
+  std::optional<std::uint8_t> ReadSingleByte(std::u16string_view sVID, std::u16string_view sPWD,
+                                             std::uint16_t address);
   std::optional<std::u16string> ReadBlock(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Start,
                                           std::uint16_t DataLen, bool as_hex);
   void WriteBlock(std::u16string_view sVID, std::u16string_view sPWD, std::uint16_t Start, std::uint16_t DataLen,
