@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs of a 64-bit build (cmake --preset win64)
-# under wine64: usage run_wine_tests.sh BUILD_DIR.
+# under wine64: usage run_wine_tests.sh BUILD_DIR [WIN32_BUILD_DIR]. With a
+# 32-bit build beside it, that build's type library is checked too (it is
+# data; 32-bit code cannot run here).
 #
 # One fresh Wine prefix and one warm wineserver serve the whole batch. Wine's
 # stderr always goes to a file (wineserver inherits it, and a pipe would stay
@@ -8,7 +10,8 @@
 # fails.
 set -euo pipefail
 
-build=$(cd "${1:?usage: run_wine_tests.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: run_wine_tests.sh BUILD_DIR [WIN32_BUILD_DIR]}" && pwd)
+build32=${2:-}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || { echo "run_wine_tests: $wine missing (install wine64)"; exit 1; }
@@ -43,12 +46,14 @@ step() {
   local name=$1
   shift
   local out="$work/$name.out" err="$work/$name.err"
-  if "$@" >"$out" 2>"$err"; then
+  local status=0
+  "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
     echo "PASS $name"
   else
     failed=$((failed + 1))
-    echo "FAIL $name (exit $?)"
+    echo "FAIL $name (exit $status)"
     sed 's/^/   | /' "$out" "$err"
   fi
 }
@@ -64,7 +69,40 @@ run_program() {
   [ "$status" -eq 0 ] && tail -n 1 "$log" | tr -d '\r' | grep -q ': PASSED ('
 }
 
+# A script passes on exit code 0 with its final PASSED line: Wine's cscript
+# reports no script errors at all.
+run_script() {
+  local log
+  log=$(mktemp "$work/script.XXXXXX")
+  local status=0
+  "$wine" cscript //nologo "$(winpath "$1")" >"$log" || status=$?
+  cat "$log"
+  if ! tail -n 1 "$log" | tr -d '\r' | grep -Eq ': (PASSED|FAILED) \('; then
+    echo "no final PASSED/FAILED line: the script stopped at an error cscript did not report"
+    return 1
+  fi
+  [ "$status" -eq 0 ] && tail -n 1 "$log" | tr -d '\r' | grep -q ': PASSED ('
+}
+
+# The Windows form of a path (Wine's drive Z: is the root).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+scripts=$(cd "$(dirname "$0")/scripts" && pwd)
+com_dll=$(winpath "$build/com/XTarskHIDLock64.dll")
+
 step core_platform_test run_program "$build/tests/windows/core_platform_test.exe"
+step regsvr32_XTarskHIDLock64 "$wine" regsvr32 /s "$com_dll"
+step com_client_test run_program "$build/tests/windows/com_client_test.exe" registered "$com_dll"
+step hidlock_test.vbs run_script "$scripts/hidlock_test.vbs"
+step hidlock_test.js run_script "$scripts/hidlock_test.js"
+if [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
+  step typelib_XTarskHIDLock run_program "$build/tests/windows/com_client_test.exe" typelib32 \
+    "$(winpath "$(cd "$build32" && pwd)/com/XTarskHIDLock.dll")"
+else
+  echo "SKIP typelib_XTarskHIDLock (no 32-bit build given)"
+fi
+step regsvr32_u_XTarskHIDLock64 "$wine" regsvr32 /u /s "$com_dll"
+step com_client_test_unregistered run_program "$build/tests/windows/com_client_test.exe" unregistered "$com_dll"
 
 echo "wine tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
