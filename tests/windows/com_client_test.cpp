@@ -298,14 +298,20 @@ LONG ErrNo(_clsHIDLock* object) {
   return number;
 }
 
-void VirtualTableCalls() {
+// The harness serves two virtual keys (run_wine_tests.sh): 0A1B2C3D
+// ("Tarsk HID Dedi FULL", 0x8AC8, release 9.2) and 11223344AABBCCDD ("Tarsk
+// HID Dedi with Data", 0x8ACA, release 15.1), vendor code 10.20.30.40, no
+// passwords set (all-zero is the administrator's). This program writes
+// addresses 0 to 63 of the first.
+const Bstr kVid(L"10.20.30.40");
+const Bstr kWrongVid(L"10.20.30.41");
+const Bstr kPwd(L"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0");
+
+void WithoutRegistry() {
   ComPtr<_clsHIDLock> o = CreateObject();
   if (!o) return;
-  const Bstr vid(L"1.2.3.4");
-  const Bstr pwd(L"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0");
-
-  // Conversions: no Init, no device, no error number.
   Bstr text;
+  // Conversions: no Init, no device, no error number.
   CHECK_EQ(o->ConvStringToHEXString(Bstr(L"AB").get(), 0, Bstr(L"-").get(), text.out()), S_OK);
   CHECK_EQ(text.text(), std::u16string(u"41-42"));
   CHECK_EQ(o->ConvHEXStringToDelimiteredString(Bstr(L"0A1B2C3D").get(), 4, Bstr(L".").get(), text.out()), S_OK);
@@ -322,47 +328,158 @@ void VirtualTableCalls() {
   CHECK_EQ(ErrNo(o.Get()), 1);
   CHECK_EQ(o->get_DeviceName(text.out()), S_OK);
   CHECK(text.is_null());
+  CHECK_EQ(o->GetDataBlockStr(kVid.get(), kPwd.get(), 0, 4, text.out()), S_OK);
+  CHECK(text.is_null());
+  CHECK_EQ(o->GetSerial(nullptr), E_POINTER);  // the caller's fault, not the device's
+  CHECK_EQ(o->Reserved324(), E_NOTIMPL);
+}
 
-  CHECK_EQ(o->Init(), S_OK);
+void ListingAndSelection(_clsHIDLock* o) {
+  Bstr text;
+  LONG count = -1;
   CHECK_EQ(o->GetDeviceCount(&count), S_OK);
-  CHECK_EQ(count, 0);  // Wine's machine has no keys
-  CHECK_EQ(o->SelectDevice(Bstr(L"10.27.44.61").get()), S_OK);
-  CHECK_EQ(ErrNo(o.Get()), 1);
-  CHECK_EQ(o->get_ErrDescr(text.out()), S_OK);
-  CHECK_EQ(text.text(), std::u16string(u"Device not found"));
-  CHECK_EQ(o->get_ErrDescrFA(text.out()), S_OK);
-  CHECK(!text.is_null());
+  CHECK_EQ(count, 2);
+  CHECK_EQ(o->GetFirstDevice(), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  // Product id 0x8AC8 first, then 0x8ACA.
+  CHECK_EQ(o->get_DeviceSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"10.27.44.61"));
+  CHECK_EQ(o->get_DeviceName(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"Tarsk HID Dedi FULL"));
+  CHECK_EQ(o->get_DeviceVer(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"9.2F"));
+  CHECK_EQ(o->GetNextDevice(), S_OK);
+  CHECK_EQ(o->get_DeviceVer(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"15.1DP"));
+  CHECK_EQ(o->GetNextDevice(), S_OK);
+  CHECK_EQ(ErrNo(o), 1);
+  CHECK_EQ(o->get_DeviceName(text.out()), S_OK);
+  CHECK(text.is_null());
 
-  // The device members' gate: nothing selected gives 132, S_OK, and NULL.
-  CHECK_EQ(o->GetDataBlockStr(vid.get(), pwd.get(), 0, 16, text.out()), S_OK);
-  CHECK_EQ(ErrNo(o.Get()), 132);
+  // Nothing selected yet: the device members' gate.
+  CHECK_EQ(o->GetDataBlockStr(kVid.get(), kPwd.get(), 0, 16, text.out()), S_OK);
+  CHECK_EQ(ErrNo(o), 132);
   CHECK(text.is_null());
   unsigned char byte = 0;
-  CHECK_EQ(o->GetDataByte(vid.get(), pwd.get(), 0, &byte), S_OK);
+  CHECK_EQ(o->GetDataByte(kVid.get(), kPwd.get(), 0, &byte), S_OK);
   CHECK_EQ(byte, 255);
+  CHECK_EQ(o->get_ErrDescr(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"No device was selected"));
+
+  CHECK_EQ(o->SelectDevice(Bstr(L"99.99.99.99").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 1);
+  CHECK_EQ(o->get_ErrDescr(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"Device not found"));
+  CHECK_EQ(o->SelectDevice(Bstr(L"0a1b2c3d").get()), S_OK);  // case matters
+  CHECK_EQ(ErrNo(o), 1);
+  CHECK_EQ(o->SelectDevice(Bstr(L"10.27.44.61").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
   CHECK_EQ(o->get_SelectedSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"10.27.44.61"));
+  CHECK_EQ(o->get_SelectedName(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"Tarsk HID Dedi FULL"));
+  CHECK_EQ(o->get_SelectedVer(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"9.2F"));
+}
+
+void DeviceMembers(_clsHIDLock* o) {
+  Bstr text;
+  LONG number = -1;
+  CHECK_EQ(o->GetDeviceReady(), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  CHECK_EQ(o->GetDeviceStatus(), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  CHECK_EQ(o->GetMemorySize(&number), S_OK);
+  CHECK_EQ(number, 400);
+  CHECK_EQ(o->GetMemorySizeEx(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"400 Bytes (Ansi only)"));
+  CHECK_EQ(o->GetSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"10.27.44.61"));
+  CHECK_EQ(o->GetBriefSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"10.27.44.61"));
+  CHECK_EQ(o->GetVersion(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"9.2"));
+  CHECK_EQ(o->GetPID(kVid.get(), kPwd.get(), text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"0.0.0.0"));
+  CHECK_EQ(ErrNo(o), 0);
+
+  // Data memory in its three text forms and as bytes.
+  CHECK_EQ(o->SetDataBlockStr(kVid.get(), kPwd.get(), 0, 12, Bstr(L"Hello").get(), Bstr(L"*").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  CHECK_EQ(o->GetDataBlockStr(kVid.get(), kPwd.get(), 0, 12, text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"Hello*******"));
+  CHECK_EQ(o->SetDataHEXBlock(kVid.get(), kPwd.get(), 16, 4, Bstr(L"00FF7F80").get()), S_OK);
+  CHECK_EQ(o->GetDataHEXBlock(kVid.get(), kPwd.get(), 16, 4, text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"00FF7F80"));
+  CHECK_EQ(o->SetDataByte(kVid.get(), kPwd.get(), 20, 0xA5), S_OK);
+  unsigned char byte = 0;
+  CHECK_EQ(o->GetDataByte(kVid.get(), kPwd.get(), 20, &byte), S_OK);
+  CHECK_EQ(byte, 0xA5);
+  CHECK_EQ(o->SetDataChar(kVid.get(), kPwd.get(), 21, Bstr(L"Z").get()), S_OK);
+  CHECK_EQ(o->GetDataChar(kVid.get(), kPwd.get(), 21, text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"Z"));
+  // Longs arrive whole; the core takes their low 16 bits (65536 + 20 is 20).
+  CHECK_EQ(o->GetDataByte(kVid.get(), kPwd.get(), 65536 + 20, &byte), S_OK);
+  CHECK_EQ(byte, 0xA5);
+
+  // Device errors are numbers, never HRESULTs.
+  CHECK_EQ(o->GetDataBlockStr(kWrongVid.get(), kPwd.get(), 0, 4, text.out()), S_OK);
+  CHECK_EQ(ErrNo(o), 12);
   CHECK(text.is_null());
-  CHECK_EQ(o->GetMemorySize(&count), S_OK);
-  CHECK_EQ(count, 0);
-  CHECK_EQ(o->SetSecret(vid.get(), vid.get()), S_OK);
-  CHECK_EQ(ErrNo(o.Get()), 132);
+  CHECK_EQ(o->GetDataBlockStr(kVid.get(), kPwd.get(), 398, 4, text.out()), S_OK);
+  CHECK_EQ(ErrNo(o), 4);  // past the end of the memory
+  CHECK_EQ(o->GetEncryption(kVid.get(), kPwd.get(), Bstr(L"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16").get(), 1,
+                            text.out()),
+           S_OK);
+  CHECK_EQ(ErrNo(o), 51);  // no AES key stored
+  CHECK(text.is_null());
 
-  // A null [out] pointer is the caller's fault, not the device's.
-  CHECK_EQ(o->GetSerial(nullptr), E_POINTER);
-  CHECK_EQ(o->Reserved324(), E_NOTIMPL);
+  // The secret: set, refused with the wrong current one, cleared.
+  CHECK_EQ(o->SetSecret(Bstr(L"0.0.0.0").get(), Bstr(L"1.2.3.4").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  CHECK_EQ(o->ClearSecret(Bstr(L"9.9.9.9").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 18);
+  CHECK_EQ(o->ClearSecret(Bstr(L"1.2.3.4").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
 
-  // The state is the process's: a second object sees the first one's error.
+  // A sixteen-digit serial: selected by its hexadecimal text.
+  CHECK_EQ(o->SelectDevice(Bstr(L"11223344AABBCCDD").get()), S_OK);
+  CHECK_EQ(ErrNo(o), 0);
+  CHECK_EQ(o->GetSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"17.34.51.68.170.187.204.221"));
+  CHECK_EQ(o->GetBriefSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"170.187.204.221"));
+  CHECK_EQ(o->GetDataHEXBlock(kVid.get(), kPwd.get(), 0, 2, text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"2020"));  // a fresh key's memory is spaces
+  CHECK_EQ(o->SelectDevice(Bstr(L"10.27.44.61").get()), S_OK);
+}
+
+void VirtualTableCalls() {
+  WithoutRegistry();
+  ComPtr<_clsHIDLock> o = CreateObject();
+  if (!o) return;
+  CHECK_EQ(o->Init(), S_OK);
+  ListingAndSelection(o.Get());
+  DeviceMembers(o.Get());
+
+  // The state is the process's: a second object sees the first one's
+  // selection and error number.
   ComPtr<_clsHIDLock> second = CreateObject();
+  Bstr text;
+  CHECK_EQ(second->get_SelectedSerial(text.out()), S_OK);
+  CHECK_EQ(text.text(), std::u16string(u"10.27.44.61"));
   CHECK_EQ(o->SelectDevice(nullptr), S_OK);
   CHECK_EQ(ErrNo(second.Get()), 1);
+  CHECK_EQ(second->get_SelectedSerial(text.out()), S_OK);
+  CHECK(text.is_null());  // a failed selection drops the earlier one
   // Releasing an object does not end the registry; Finalize does, for all.
   o.Reset();
+  LONG count = -1;
   CHECK_EQ(second->GetDeviceCount(&count), S_OK);
-  CHECK_EQ(ErrNo(second.Get()), 1);  // unchanged by a listing
-  CHECK_EQ(second->GetFirstDevice(), S_OK);
-  CHECK_EQ(ErrNo(second.Get()), 1);  // the list is empty
+  CHECK_EQ(count, 2);
   CHECK_EQ(second->Finalize(), S_OK);
-  CHECK_EQ(second->GetDeviceReady(), S_OK);
+  CHECK_EQ(second->GetDeviceCount(&count), S_OK);
+  CHECK_EQ(count, 0);
   CHECK_EQ(ErrNo(second.Get()), 1);  // no registry after Finalize
 }
 
@@ -428,6 +545,27 @@ void LateBoundCalls() {
     CHECK_EQ(e.hr, S_OK);
     CHECK_EQ(V_VT(&e.value), VT_I4);
     CHECK_EQ(V_I4(&e.value), 132);
+  }
+  // SetDataBlockStr with its last argument left out pads with " ".
+  {
+    LateBoundResult select;
+    CallByName(o.Get(), L"SelectDevice", DISPATCH_METHOD, {StringArgument(L"0A1B2C3D")}, select);
+    LateBoundResult fill;
+    CallByName(o.Get(), L"SetDataBlockStr", DISPATCH_METHOD,
+               {StringArgument(L"10.20.30.40"), StringArgument(L"0"), LongArgument(32), LongArgument(8),
+                StringArgument(L"xxxxxxxx"), StringArgument(L"x")},
+               fill);
+    LateBoundResult write;
+    CallByName(o.Get(), L"SetDataBlockStr", DISPATCH_METHOD,
+               {StringArgument(L"10.20.30.40"), StringArgument(L"0"), LongArgument(32), LongArgument(8),
+                StringArgument(L"ab")},
+               write);
+    CHECK_EQ(write.hr, S_OK);
+    LateBoundResult read;
+    CallByName(o.Get(), L"GetDataBlockStr", DISPATCH_METHOD,
+               {StringArgument(L"10.20.30.40"), StringArgument(L"0"), LongArgument(32), LongArgument(8)}, read);
+    CHECK_EQ(read.hr, S_OK);
+    if (V_VT(&read.value) == VT_BSTR) CHECK_EQ(Bstr16(V_BSTR(&read.value)), std::u16string(u"ab      "));
     LateBoundResult finalize;
     CallByName(o.Get(), L"Finalize", DISPATCH_METHOD, {}, finalize);
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs of a 64-bit build (cmake --preset win64)
-# under wine64: usage run_wine_tests.sh BUILD_DIR [WIN32_BUILD_DIR]. With a
-# 32-bit build beside it, that build's type library is checked too (it is
+# under wine64, against virtual keys of the Linux emulator daemon on
+# 127.0.0.1:
+#   run_wine_tests.sh --build DIR --emulator PATH [--win32-build DIR]
+# With a 32-bit build given, that build's type library is checked too (it is
 # data; 32-bit code cannot run here).
 #
 # One fresh Wine prefix and one warm wineserver serve the whole batch. Wine's
@@ -10,8 +12,30 @@
 # fails.
 set -euo pipefail
 
-build=$(cd "${1:?usage: run_wine_tests.sh BUILD_DIR [WIN32_BUILD_DIR]}" && pwd)
-build32=${2:-}
+usage() {
+  echo "usage: run_wine_tests.sh --build DIR --emulator PATH [--win32-build DIR]" >&2
+  exit 2
+}
+build=""
+emulator=""
+build32=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=${2:-}; shift 2 ;;
+    --emulator) emulator=${2:-}; shift 2 ;;
+    --win32-build) build32=${2:-}; shift 2 ;;
+    -h|--help) usage ;;
+    *) usage ;;
+  esac
+done
+[ -n "$build" ] && [ -n "$emulator" ] || usage
+build=$(cd "$build" && pwd)
+if [ ! -x "$emulator" ]; then
+  echo "run_wine_tests: no emulator daemon at $emulator" >&2
+  echo "  build it first: cmake --preset debug && cmake --build --preset debug --target dedi-emulator" >&2
+  exit 1
+fi
+
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || { echo "run_wine_tests: $wine missing (install wine64)"; exit 1; }
@@ -24,11 +48,35 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=en_US.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
 
+emulator_pid=""
 finish() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  [ -z "$emulator_pid" ] || kill "$emulator_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
+
+# The keys every test expects: 0A1B2C3D (0x8AC8, release 9.2) and
+# 11223344AABBCCDD (0x8ACA, release 15.1), vendor code 10.20.30.40, factory
+# state otherwise. Each test program writes its own addresses.
+echo "-- starting the emulator daemon"
+"$emulator" serve --listen tcp:127.0.0.1:0 --listen "unix:$work/emulator.sock" \
+  --ready-file "$work/emulator.ready" \
+  --key "0A1B2C3D,product=Tarsk HID Dedi FULL,release=0x0902,vendor-code=10.20.30.40" \
+  --key "11223344AABBCCDD,product=Tarsk HID Dedi with Data,product-id=0x8ACA,release=0x0F01,vendor-code=10.20.30.40" \
+  >"$work/emulator.log" 2>&1 &
+emulator_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/emulator.ready" ] && break
+  kill -0 "$emulator_pid" 2>/dev/null || { cat "$work/emulator.log"; exit 1; }
+  sleep 0.1
+done
+tcp=$(grep -m1 '^tcp:' "$work/emulator.ready" || true)
+[ -n "$tcp" ] || { echo "run_wine_tests: the daemon did not start"; cat "$work/emulator.log"; exit 1; }
+# Wine hands the variable to the Windows programs: their core's emulator
+# backend reaches the daemon through Winsock.
+export DEDI_EMULATOR=$tcp
+echo "   serving on $tcp"
 
 echo "-- creating a Wine prefix"
 started=$SECONDS
