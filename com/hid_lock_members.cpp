@@ -123,9 +123,8 @@ HRESULT TclsHIDLock::GetMemorySize(LONG* Value) {
 }
 
 HRESULT TclsHIDLock::GetMemorySizeEx(BSTR* Value) {
-  return ForwardText(types_.prog_id, Value, [] {
-    return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return core.GetMemorySizeEx(); });
-  });
+  return ForwardText(types_.prog_id, Value,
+                     [] { return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return core.GetMemorySizeEx(); }); });
 }
 
 HRESULT TclsHIDLock::GetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR* Value) {
@@ -136,8 +135,7 @@ HRESULT TclsHIDLock::GetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG Data
   });
 }
 
-HRESULT TclsHIDLock::SetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR DataBlockStr,
-                                     BSTR defChar) {
+HRESULT TclsHIDLock::SetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR DataBlockStr, BSTR defChar) {
   return GuardMember(types_.prog_id, [&] {
     OnSelectedKey([&](TclsHID& core) {
       core.SetDataBlockStr(Text(sVID), Text(sPWD), Low16(Start), Low16(DataLen), Text(DataBlockStr), Text(defChar));
@@ -147,9 +145,8 @@ HRESULT TclsHIDLock::SetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG Data
 
 HRESULT TclsHIDLock::GetDataChar(BSTR sVID, BSTR sPWD, LONG Index, BSTR* Value) {
   return ForwardText(types_.prog_id, Value, [&] {
-    return OnSelectedKey(MaybeText{}, [&](TclsHID& core) {
-      return MaybeText(core.GetDataChar(Text(sVID), Text(sPWD), Low16(Index)));
-    });
+    return OnSelectedKey(
+        MaybeText{}, [&](TclsHID& core) { return MaybeText(core.GetDataChar(Text(sVID), Text(sPWD), Low16(Index))); });
   });
 }
 
@@ -273,11 +270,13 @@ HRESULT TclsHIDLock::get_ErrDescrFA(BSTR* Value) {
 }
 
 HRESULT TclsHIDLock::get_DeviceName(BSTR* Value) {
-  return ForwardText(types_.prog_id, Value, [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevName(); }); });
+  return ForwardText(types_.prog_id, Value,
+                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevName(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceVer(BSTR* Value) {
-  return ForwardText(types_.prog_id, Value, [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevVer(); }); });
+  return ForwardText(types_.prog_id, Value,
+                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevVer(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceSerial(BSTR* Value) {

@@ -55,11 +55,11 @@ HRESULT TclsHIDLock::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
   return DispGetIDsOfNames(types_.interface_info, names, count, ids);
 }
 
-HRESULT TclsHIDLock::Invoke(DISPID member, REFIID iid, LCID /*locale*/, WORD flags, DISPPARAMS* params,
-                            VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
+HRESULT TclsHIDLock::Invoke(DISPID member, REFIID iid, LCID /*locale*/, WORD flags, DISPPARAMS* params, VARIANT* result,
+                            EXCEPINFO* exception, UINT* argument_error) {
   if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-  return DispInvoke(static_cast<_clsHIDLock*>(this), types_.interface_info, member, flags, params, result,
-                    exception, argument_error);
+  return DispInvoke(static_cast<_clsHIDLock*>(this), types_.interface_info, member, flags, params, result, exception,
+                    argument_error);
 }
 
 HRESULT TclsHIDLock::InterfaceSupportsErrorInfo(REFIID iid) {

@@ -20,10 +20,7 @@ namespace dedi::com {
 // object deletes itself through its own (final) type.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class TclsHIDLock final : public _clsHIDLock,
-                          public ISupportErrorInfo,
-                          public IProvideClassInfo,
-                          public IObjectSafety {
+class TclsHIDLock final : public _clsHIDLock, public ISupportErrorInfo, public IProvideClassInfo, public IObjectSafety {
  public:
   explicit TclsHIDLock(const ServerTypes& types);
   ~TclsHIDLock();
@@ -38,8 +35,7 @@ class TclsHIDLock final : public _clsHIDLock,
   // IDispatch, from the type library
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* exception, UINT* argument_error) override;
 
@@ -75,8 +71,7 @@ class TclsHIDLock final : public _clsHIDLock,
   HRESULT STDMETHODCALLTYPE GetDataByte(BSTR sVID, BSTR sPWD, LONG Address, unsigned char* Value) override;
   HRESULT STDMETHODCALLTYPE SetDataByte(BSTR sVID, BSTR sPWD, LONG Address, unsigned char DataByte) override;
   HRESULT STDMETHODCALLTYPE GetDataHEXBlock(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR* Value) override;
-  HRESULT STDMETHODCALLTYPE SetDataHEXBlock(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen,
-                                            BSTR DataHEXBlock) override;
+  HRESULT STDMETHODCALLTYPE SetDataHEXBlock(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR DataHEXBlock) override;
   HRESULT STDMETHODCALLTYPE GetDecryption(BSTR sVID, BSTR sPWD, BSTR sCData, LONG Repetition, BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE GetEncryption(BSTR sVID, BSTR sPWD, BSTR sPData, LONG Repetition, BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE GetPID(BSTR sVID, BSTR sPWD, BSTR* Value) override;
@@ -92,8 +87,7 @@ class TclsHIDLock final : public _clsHIDLock,
   HRESULT STDMETHODCALLTYPE ConvHEXStringToString(BSTR strHCnv, LONG ALen, BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE ConvDelimiteredStringToHEXString(BSTR strDCnv, LONG ALen, BSTR DSep, BSTR HSep,
                                                              BSTR* Value) override;
-  HRESULT STDMETHODCALLTYPE ConvHEXStringToDelimiteredString(BSTR strHCnv, LONG ALen, BSTR DSep,
-                                                             BSTR* Value) override;
+  HRESULT STDMETHODCALLTYPE ConvHEXStringToDelimiteredString(BSTR strHCnv, LONG ALen, BSTR DSep, BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE Finalize() override;
   HRESULT STDMETHODCALLTYPE get_ErrNo(LONG* Value) override;
   HRESULT STDMETHODCALLTYPE get_ErrDescr(BSTR* Value) override;

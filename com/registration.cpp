@@ -84,10 +84,14 @@ HRESULT Unregister(const ServerTypes& types) {
   HRESULT result = DeleteClassesTree(ClassKey());
   const HRESULT progid = DeleteClassesTree(types.prog_id);
   if (SUCCEEDED(result)) result = progid;
+  // A type library that is not registered (any more) is not an error here.
   const TLIBATTR& a = types.attributes;
-  const HRESULT typelib = UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
-  // A type library that was never registered is not an error here.
-  if (SUCCEEDED(result) && FAILED(typelib) && typelib != TYPE_E_REGISTRYACCESS) result = typelib;
+  BSTR registered_path = nullptr;
+  if (SUCCEEDED(QueryPathOfRegTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, &registered_path))) {
+    SysFreeString(registered_path);
+    const HRESULT typelib = UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
+    if (SUCCEEDED(result)) result = typelib;
+  }
   return result;
 }
 

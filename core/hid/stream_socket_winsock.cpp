@@ -107,8 +107,8 @@ std::unique_ptr<StreamSocket> ConnectStreamSocket(const EmulatorAddress& address
                                                   std::string* error) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   if (address.kind != EmulatorAddress::Kind::kTcp) {
-    return Fail(INVALID_SOCKET, error, "Windows builds reach the emulator over TCP only (tcp:127.0.0.1:PORT), not " +
-                                           address.ToString());
+    return Fail(INVALID_SOCKET, error,
+                "Windows builds reach the emulator over TCP only (tcp:127.0.0.1:PORT), not " + address.ToString());
   }
   auto use = std::make_unique<WinsockUse>();
   if (!use->started()) return Fail(INVALID_SOCKET, error, "cannot start Winsock");
@@ -129,7 +129,8 @@ std::unique_ptr<StreamSocket> ConnectStreamSocket(const EmulatorAddress& address
 
   if (connect(s, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0) {
     const int code = WSAGetLastError();
-    if (code != WSAEWOULDBLOCK) return Fail(s, error, "cannot connect to " + address.ToString() + ": " + ErrorText(code));
+    if (code != WSAEWOULDBLOCK)
+      return Fail(s, error, "cannot connect to " + address.ToString() + ": " + ErrorText(code));
     if (!WaitFor(s, POLLWRNORM, deadline)) return Fail(s, error, "timed out connecting to " + address.ToString());
     int result = 0;
     int size = sizeof result;

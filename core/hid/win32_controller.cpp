@@ -42,8 +42,8 @@ std::vector<std::wstring> PresentHidInterfaces() {
       return {};
     }
     std::wstring list(units, L'\0');
-    const CONFIGRET result = CM_Get_Device_Interface_ListW(&hid_class, nullptr, list.data(), units,
-                                                           CM_GET_DEVICE_INTERFACE_LIST_PRESENT);
+    const CONFIGRET result =
+        CM_Get_Device_Interface_ListW(&hid_class, nullptr, list.data(), units, CM_GET_DEVICE_INTERFACE_LIST_PRESENT);
     // A device arrived between the two calls: ask again.
     if (result == CR_BUFFER_SMALL) continue;
     if (result != CR_SUCCESS) return {};

@@ -77,7 +77,6 @@ inline int Finish(const char* program) {
 
 }  // namespace dedi::wintest
 
-#define CHECK(cond) \
-  ((cond) ? void() : ::dedi::wintest::Fail(__FILE__, __LINE__, #cond))
+#define CHECK(cond) ((cond) ? void() : ::dedi::wintest::Fail(__FILE__, __LINE__, #cond))
 #define CHECK_EQ(actual, expected) \
   ::dedi::wintest::CheckEqual((actual), (expected), __FILE__, __LINE__, #actual " == " #expected)

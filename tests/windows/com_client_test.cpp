@@ -45,20 +45,28 @@ struct TypeLibraryIdentity {
 };
 
 const TypeLibraryIdentity kBuild64 = {kLibId, kIid, kClsid, u"TarskMelgor64", SYS_WIN64};
-const TypeLibraryIdentity kBuild32 = {
-    {0x91666D11, 0x4A16, 0x405C, {0x9C, 0xAF, 0xF3, 0x42, 0xAE, 0x5E, 0x53, 0x34}},
-    {0xB28599EC, 0x8028, 0x43FC, {0xAC, 0x5F, 0xEC, 0xA7, 0x1A, 0x56, 0xE6, 0xD5}},
-    {0xAACC06DB, 0x83A8, 0x43FC, {0x8E, 0xBB, 0xDD, 0x7B, 0x2A, 0xA9, 0x57, 0xE5}},
-    u"TarskMelgor",
-    SYS_WIN32};
+const TypeLibraryIdentity kBuild32 = {{0x91666D11, 0x4A16, 0x405C, {0x9C, 0xAF, 0xF3, 0x42, 0xAE, 0x5E, 0x53, 0x34}},
+                                      {0xB28599EC, 0x8028, 0x43FC, {0xAC, 0x5F, 0xEC, 0xA7, 0x1A, 0x56, 0xE6, 0xD5}},
+                                      {0xAACC06DB, 0x83A8, 0x43FC, {0x8E, 0xBB, 0xDD, 0x7B, 0x2A, 0xA9, 0x57, 0xE5}},
+                                      u"TarskMelgor",
+                                      SYS_WIN32};
 
 // ---- registration ---------------------------------------------------------------
+
+// The DLL's path as registration writes it: its short form when it holds a blank.
+std::wstring RegisteredForm(const std::wstring& dll_path) {
+  if (dll_path.find(L' ') == std::wstring::npos) return dll_path;
+  wchar_t short_path[MAX_PATH];
+  const DWORD length = GetShortPathNameW(dll_path.c_str(), short_path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(short_path, length) : dll_path;
+}
 
 void RegistryKeysAreWritten(const std::wstring& dll_path) {
   const std::wstring clsid_key = L"CLSID\\" + GuidText(kClsid);
   CHECK(ReadClassesValue(clsid_key, nullptr).found);
-  // The path of the DLL (no blanks in it here, so not shortened).
-  CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\InprocServer32", nullptr).value), U16(dll_path));
+  const std::wstring registered = ReadClassesValue(clsid_key + L"\\InprocServer32", nullptr).value;
+  CHECK_EQ(U16(registered), U16(RegisteredForm(dll_path)));
+  if (dll_path.find(L' ') != std::wstring::npos) CHECK(registered.find(L' ') == std::wstring::npos);
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\InprocServer32", L"ThreadingModel").value), std::u16string(u"Both"));
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\ProgID", nullptr).value), U16(kProgId));
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\Version", nullptr).value), std::u16string(u"9.8"));
@@ -109,7 +117,9 @@ const std::vector<Member>& ExpectedMembers() {
       {L"GetMemorySize", 311, INVOKE_FUNC, {"Value:L"}},
       {L"GetMemorySizeEx", 312, INVOKE_FUNC, {"Value:S"}},
       {L"GetDataBlockStr", 313, INVOKE_FUNC, {"sVID:s", "sPWD:s", "Start:l", "DataLen:l", "Value:S"}},
-      {L"SetDataBlockStr", 314, INVOKE_FUNC,
+      {L"SetDataBlockStr",
+       314,
+       INVOKE_FUNC,
        {"sVID:s", "sPWD:s", "Start:l", "DataLen:l", "DataBlockStr:s", "defChar:s= "}},
       {L"GetDataChar", 315, INVOKE_FUNC, {"sVID:s", "sPWD:s", "Index:l", "Value:S"}},
       {L"SetDataChar", 316, INVOKE_FUNC, {"sVID:s", "sPWD:s", "Index:l", "DataChar:s"}},
@@ -130,7 +140,9 @@ const std::vector<Member>& ExpectedMembers() {
       {L"ConvDelimiteredStringToString", 331, INVOKE_FUNC, {"strDCnv:s", "ALen:l=16", "DSep:s=.", "Value:S"}},
       {L"ConvStringToHEXString", 332, INVOKE_FUNC, {"strCnv:s", "ALen:l=16", "HSep:s= ", "Value:S"}},
       {L"ConvHEXStringToString", 333, INVOKE_FUNC, {"strHCnv:s", "ALen:l=16", "Value:S"}},
-      {L"ConvDelimiteredStringToHEXString", 334, INVOKE_FUNC,
+      {L"ConvDelimiteredStringToHEXString",
+       334,
+       INVOKE_FUNC,
        {"strDCnv:s", "ALen:l=16", "DSep:s=.", "HSep:s= ", "Value:S"}},
       {L"ConvHEXStringToDelimiteredString", 335, INVOKE_FUNC, {"strHCnv:s", "ALen:l=16", "DSep:s=.", "Value:S"}},
       {L"Finalize", 336, INVOKE_FUNC, {}},
@@ -158,9 +170,10 @@ std::u16string Name(ITypeInfo* info, MEMBERID id, UINT index) {
   return name;
 }
 
-void CheckParameter(ITypeInfo* info, const FUNCDESC& f, SHORT index, const char* spec) {
-  const char* colon = std::strchr(spec, ':');
-  CHECK_EQ(Name(info, f.memid, static_cast<UINT>(index + 1)), Narrow16(spec, static_cast<std::size_t>(colon - spec)));
+void CheckParameter(ITypeInfo* info, const FUNCDESC& f, SHORT index, const char* described) {
+  const char* colon = std::strchr(described, ':');
+  CHECK_EQ(Name(info, f.memid, static_cast<UINT>(index + 1)),
+           Narrow16(described, static_cast<std::size_t>(colon - described)));
   const char type = colon[1];
   const ELEMDESC& e = f.lprgelemdescParam[index];
   const USHORT flags = e.paramdesc.wParamFlags;
@@ -174,9 +187,9 @@ void CheckParameter(ITypeInfo* info, const FUNCDESC& f, SHORT index, const char*
     CHECK_EQ(e.tdesc.vt, base);
     CHECK(flags & PARAMFLAG_FIN);
   }
-  const char* equals = std::strchr(spec, '=');
+  const char* equals = std::strchr(described, '=');
   if (!equals) {
-    if (flags & PARAMFLAG_FOPT) Fail(__FILE__, __LINE__, "unexpected optional parameter " + std::string(spec));
+    if (flags & PARAMFLAG_FOPT) Fail(__FILE__, __LINE__, "unexpected optional parameter " + std::string(described));
     return;
   }
   CHECK_EQ(flags & (PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT), PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT);
@@ -428,9 +441,9 @@ void DeviceMembers(_clsHIDLock* o) {
   CHECK(text.is_null());
   CHECK_EQ(o->GetDataBlockStr(kVid.get(), kPwd.get(), 398, 4, text.out()), S_OK);
   CHECK_EQ(ErrNo(o), 4);  // past the end of the memory
-  CHECK_EQ(o->GetEncryption(kVid.get(), kPwd.get(), Bstr(L"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16").get(), 1,
-                            text.out()),
-           S_OK);
+  CHECK_EQ(
+      o->GetEncryption(kVid.get(), kPwd.get(), Bstr(L"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16").get(), 1, text.out()),
+      S_OK);
   CHECK_EQ(ErrNo(o), 51);  // no AES key stored
   CHECK(text.is_null());
 
@@ -574,8 +587,8 @@ void LateBoundCalls() {
     std::vector<VARIANT> value{LongArgument(5)};
     DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS params{value.data(), &put, 1, 1};
-    CHECK(FAILED(o->Invoke(201, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                           nullptr)));
+    CHECK(FAILED(
+        o->Invoke(201, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr)));
   }
 }
 
@@ -667,7 +680,8 @@ void EscapedFaultBecomesErrorObject() {
 // The server stays loaded while an object, a server lock or a device
 // registry exists; otherwise it may go.
 void UnloadRules(const std::wstring& dll_path) {
-  HMODULE dll = LoadLibraryW(dll_path.c_str());
+  // The module COM loaded: by the path registration wrote.
+  HMODULE dll = LoadLibraryW(RegisteredForm(dll_path).c_str());
   CHECK(dll != nullptr);
   if (!dll) return;
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);

@@ -51,8 +51,7 @@ inline RegistryText ReadClassesValue(const std::wstring& subkey, const wchar_t* 
   RegistryText result;
   wchar_t buffer[1024];
   DWORD bytes = sizeof buffer;
-  if (RegGetValueW(HKEY_CLASSES_ROOT, subkey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) ==
-      ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CLASSES_ROOT, subkey.c_str(), name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) == ERROR_SUCCESS) {
     result.found = true;
     result.value = buffer;
   }

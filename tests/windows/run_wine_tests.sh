@@ -136,7 +136,11 @@ run_script() {
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 scripts=$(cd "$(dirname "$0")/scripts" && pwd)
-com_dll=$(winpath "$build/com/XTarskHIDLock64.dll")
+# Installed under a folder with a blank, as in "Program Files": registration
+# must write the path's short form.
+mkdir -p "$work/Tarsk Dedi"
+cp "$build/com/XTarskHIDLock64.dll" "$work/Tarsk Dedi/"
+com_dll=$(winpath "$work/Tarsk Dedi/XTarskHIDLock64.dll")
 
 step core_platform_test run_program "$build/tests/windows/core_platform_test.exe"
 # The native library, loaded by name from its folder (built once lib/ is in the tree).
@@ -157,6 +161,7 @@ else
   echo "SKIP typelib_XTarskHIDLock (no 32-bit build given)"
 fi
 step regsvr32_u_XTarskHIDLock64 "$wine" regsvr32 /u /s "$com_dll"
+step regsvr32_u_again "$wine" regsvr32 /u /s "$com_dll"
 step com_client_test_unregistered run_program "$build/tests/windows/com_client_test.exe" unregistered "$com_dll"
 
 echo "wine tests: $passed passed, $failed failed"
