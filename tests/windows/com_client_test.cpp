@@ -206,6 +206,29 @@ void CheckParameter(ITypeInfo* info, const FUNCDESC& f, SHORT index, const char*
   }
 }
 
+// The interface derives from IDispatch as the standard OLE automation
+// library (stdole2) describes it: the type library's one import.
+void CheckDerivesFromStandardIDispatch(ITypeInfo* vtable) {
+  const GUID stdole = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  HREFTYPE base_ref = 0;
+  ComPtr<ITypeInfo> base;
+  CHECK_EQ(vtable->GetRefTypeOfImplType(0, &base_ref), S_OK);
+  CHECK_EQ(vtable->GetRefTypeInfo(base_ref, &base), S_OK);
+  if (!base) return;
+  TYPEATTR* attributes = nullptr;
+  base->GetTypeAttr(&attributes);
+  CHECK(IsEqualGUID(attributes->guid, IID_IDispatch));
+  base->ReleaseTypeAttr(attributes);
+  ComPtr<ITypeLib> imported;
+  UINT index = 0;
+  CHECK_EQ(base->GetContainingTypeLib(&imported, &index), S_OK);
+  if (!imported) return;
+  TLIBATTR* library = nullptr;
+  imported->GetLibAttr(&library);
+  CHECK(IsEqualGUID(library->guid, stdole));
+  imported->ReleaseTLibAttr(library);
+}
+
 void TypeLibraryDescribesTheClass(ITypeLib* library, const TypeLibraryIdentity& build) {
   TLIBATTR* attributes = nullptr;
   library->GetLibAttr(&attributes);
@@ -262,6 +285,7 @@ void TypeLibraryDescribesTheClass(ITypeLib* library, const TypeLibraryIdentity& 
   CHECK_EQ(v->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE),
            TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);
   CHECK(IsEqualGUID(v->guid, build.iid));
+  CheckDerivesFromStandardIDispatch(vtable.Get());
   const auto& expected = ExpectedMembers();
   CHECK_EQ(static_cast<std::size_t>(v->cFuncs), expected.size());
   const UINT count = std::min<UINT>(v->cFuncs, static_cast<UINT>(expected.size()));
