@@ -10,7 +10,6 @@ _ClearSecret read their arguments from EAX and EDX and return with a plain
 "ret", leaving the stack to the caller.
 """
 import argparse
-import os
 import re
 import subprocess
 import sys
@@ -120,30 +119,26 @@ def check_conventions(tool, dll, base, exports, table):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--objdump", required=True, help="the target's objdump")
-    parser.add_argument("--library", help="LTarskHIDLock.dll or LTarskHIDLock64.dll")
+    parser.add_argument("--library", required=True, help="LTarskHIDLock.dll or LTarskHIDLock64.dll")
     parser.add_argument("--com", required=True, help="XTarskHIDLock.dll or XTarskHIDLock64.dll")
-    parser.add_argument("--exports", help="the library's export table: name and argument bytes per line")
+    parser.add_argument("--exports", required=True, help="the export table: name and argument bytes per line")
     parser.add_argument("--conventions", action="store_true", help="check the 32-bit calling conventions")
     args = parser.parse_args()
 
-    if args.library and not args.exports:
-        parser.error("--library needs --exports")
     table = {}
-    with open(args.exports or os.devnull) as f:
+    with open(args.exports) as f:
         for line in f:
             if line.strip() and not line.startswith("#"):
                 name, size = line.split()
                 table[name] = size
 
+    base, exports = read_exports(args.objdump, args.library)
+    check_names(args.library, set(exports), set(table))
     _, com_exports = read_exports(args.objdump, args.com)
     check_names(args.com, set(com_exports), COM_EXPORTS)
-    checked = len(COM_EXPORTS)
-    if args.library:
-        base, exports = read_exports(args.objdump, args.library)
-        check_names(args.library, set(exports), set(table))
-        if args.conventions:
-            check_conventions(args.objdump, args.library, base, exports, table)
-        checked += len(table)
+    if args.conventions:
+        check_conventions(args.objdump, args.library, base, exports, table)
+    checked = len(table) + len(COM_EXPORTS)
 
     print(f"check_windows_binaries: {'FAILED' if failures else 'PASSED'} "
           f"({checked} exports, {len(failures)} failed)")

@@ -143,13 +143,9 @@ cp "$build/com/XTarskHIDLock64.dll" "$work/Tarsk Dedi/"
 com_dll=$(winpath "$work/Tarsk Dedi/XTarskHIDLock64.dll")
 
 step core_platform_test run_program "$build/tests/windows/core_platform_test.exe"
-# The native library, loaded by name from its folder (built once lib/ is in the tree).
-if [ -f "$build/tests/windows/lib_client_test.exe" ]; then
-  OANOCACHE=1 step lib_client_test run_program "$build/tests/windows/lib_client_test.exe" \
-    "$(winpath "$build/lib/windows")"
-else
-  echo "SKIP lib_client_test (no LTarskHIDLock64.dll in this build: lib/ has no library sources)"
-fi
+# The native library, loaded by name from its folder.
+OANOCACHE=1 step lib_client_test run_program "$build/tests/windows/lib_client_test.exe" \
+  "$(winpath "$build/lib/windows")"
 step regsvr32_XTarskHIDLock64 "$wine" regsvr32 /s "$com_dll"
 step com_client_test run_program "$build/tests/windows/com_client_test.exe" registered "$com_dll"
 step hidlock_test.vbs run_script "$scripts/hidlock_test.vbs"
