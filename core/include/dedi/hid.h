@@ -58,8 +58,9 @@ class HidController {
 // one (unix:/path or tcp:127.0.0.1:PORT), otherwise the platform's HID.
 std::unique_ptr<HidController> make_default_hid_controller();
 
-// The platform's HID backend (hidraw on Linux).
-std::unique_ptr<HidController> make_hidapi_controller();
+// The platform's HID backend: hidraw through hidapi on Linux, SetupAPI and
+// hid.dll on Windows.
+std::unique_ptr<HidController> make_platform_hid_controller();
 
 // Bounds of every wait on the emulator daemon: a daemon that is gone or stuck
 // makes a transfer fail instead of hanging the caller.
