@@ -178,7 +178,7 @@ TEST_F(DaemonTest, TheLatencyIsAddedToEveryTransfer) {
 }
 
 TEST_F(DaemonTest, InjectedFaultsFailTransfersAndLeaveTheNextOnesWhole) {
-  Start({"--key", "0A1B2C3D", "--transfer-timeout", "300"});
+  Start({"--key", "0A1B2C3D", "--transfer-timeout", "500"});
   auto core = SelectedCore(u"0A1B2C3D");
 
   daemon_->MustControl({"fault", "no-answer", "0A1B2C3D"});
@@ -186,8 +186,12 @@ TEST_F(DaemonTest, InjectedFaultsFailTransfersAndLeaveTheNextOnesWhole) {
   EXPECT_EQ(Operate(*core), 0) << "only the next read is lost";
 
   // A short hold delays the transfers; one past the transfer time-out fails them.
-  daemon_->MustControl({"fault", "busy", "0A1B2C3D", "--for", "150"});
-  EXPECT_GE(TimeOf([&] { EXPECT_EQ(Operate(*core), 0); }), milliseconds(100));
+  EXPECT_GE(TimeOf([&] {
+              daemon_->MustControl({"fault", "busy", "0A1B2C3D", "--for", "250"});
+              EXPECT_EQ(Operate(*core), 0);
+            }),
+            milliseconds(250))
+      << "the transfers waited for the hold to end";
   daemon_->MustControl({"fault", "busy", "0A1B2C3D", "--for", "60000"});
   EXPECT_EQ(Operate(*core), err::kUsbIo);
   daemon_->MustControl({"fault", "clear", "0A1B2C3D"});
