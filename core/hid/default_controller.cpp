@@ -1,7 +1,14 @@
+#include <cstdlib>
+
 #include "dedi/hid.h"
 
 namespace dedi {
 
-std::unique_ptr<HidController> make_default_hid_controller() { return make_hidapi_controller(); }
+std::unique_ptr<HidController> make_default_hid_controller() {
+  if (const char* address = std::getenv("DEDI_EMULATOR"); address && *address) {
+    return make_emulator_controller(address);
+  }
+  return make_hidapi_controller();
+}
 
 }  // namespace dedi

@@ -1,0 +1,118 @@
+#include "dedi/emulator_connection.h"
+
+#include <utility>
+
+#include "stream_socket.h"
+
+namespace dedi {
+
+using namespace emulator;
+
+EmulatorConnection::EmulatorConnection(std::unique_ptr<StreamSocket> socket) : socket_(std::move(socket)) {}
+
+EmulatorConnection::~EmulatorConnection() = default;
+
+std::unique_ptr<EmulatorConnection> EmulatorConnection::Connect(const EmulatorAddress& address,
+                                                                std::chrono::milliseconds timeout, bool subscribe,
+                                                                std::string* error) {
+  auto socket = ConnectStreamSocket(address, timeout, error);
+  if (!socket) return nullptr;
+  std::unique_ptr<EmulatorConnection> connection(new EmulatorConnection(std::move(socket)));
+  if (subscribe) {
+    const auto reply = connection->Call(SubscribeRequest{}, timeout);
+    if (!reply || !std::holds_alternative<OkReply>(*reply)) {
+      if (error) *error = "the emulator at " + address.ToString() + " did not accept the subscription";
+      return nullptr;
+    }
+  }
+  return connection;
+}
+
+void EmulatorConnection::Close(std::string reason) {
+  socket_.reset();
+  inbox_.clear();
+  close_reason_ = std::move(reason);
+}
+
+std::optional<Reply> EmulatorConnection::TakeFrames() {
+  while (socket_) {
+    FrameParse parse = ParseFrame(inbox_);
+    if (parse.status == FrameParse::Status::kNeedMore) return std::nullopt;
+    if (parse.status == FrameParse::Status::kInvalid) {
+      Close("the emulator sent a bad frame: " + parse.error.message);
+      return std::nullopt;
+    }
+    inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(parse.consumed));
+    auto decoded = DecodeReply(parse.frame);
+    if (auto* bad = std::get_if<ProtocolError>(&decoded)) {
+      Close("the emulator sent a bad reply: " + bad->message);
+      return std::nullopt;
+    }
+    Reply reply = std::get<Reply>(std::move(decoded));
+    if (std::holds_alternative<DeviceEvent>(reply)) {
+      ++events_;
+      continue;
+    }
+    return reply;
+  }
+  return std::nullopt;
+}
+
+std::optional<Reply> EmulatorConnection::Call(const Request& request, std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  if (!socket_) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!socket_->SendAll(Encode(request), deadline)) {
+    Close("the emulator is gone (sending failed)");
+    return std::nullopt;
+  }
+  for (;;) {
+    if (auto reply = TakeFrames()) return reply;
+    if (!socket_) return std::nullopt;
+    switch (socket_->Receive(inbox_, deadline)) {
+      case StreamSocket::ReceiveStatus::kData:
+        break;
+      case StreamSocket::ReceiveStatus::kClosed:
+        Close("the emulator closed the connection");
+        return std::nullopt;
+      case StreamSocket::ReceiveStatus::kTimeout:
+        Close("the emulator did not answer in time");
+        return std::nullopt;
+      case StreamSocket::ReceiveStatus::kFailed:
+        Close("the connection to the emulator failed");
+        return std::nullopt;
+    }
+  }
+}
+
+bool EmulatorConnection::Poll() {
+  std::lock_guard lock(mutex_);
+  while (socket_) {
+    const auto status = socket_->Receive(inbox_, std::chrono::steady_clock::now());
+    if (status == StreamSocket::ReceiveStatus::kTimeout) break;
+    if (status != StreamSocket::ReceiveStatus::kData) {
+      Close("the emulator closed the connection");
+      break;
+    }
+    // Between calls only events may arrive; anything else breaks the request order.
+    if (TakeFrames()) Close("the emulator sent a reply nobody asked for");
+  }
+  return socket_ != nullptr;
+}
+
+std::uint64_t EmulatorConnection::TakeEvents() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(events_, 0);
+}
+
+bool EmulatorConnection::is_open() const {
+  std::lock_guard lock(mutex_);
+  return socket_ != nullptr;
+}
+
+std::string EmulatorConnection::close_reason() const {
+  std::lock_guard lock(mutex_);
+  return close_reason_;
+}
+
+}  // namespace dedi

@@ -1,0 +1,144 @@
+#include "client_session.h"
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <type_traits>
+
+namespace dedi::emulator {
+namespace {
+
+// A frame that has begun must be complete within this time.
+constexpr int kFrameCompletionMs = 10000;
+// A reply the client does not take within this time ends the connection.
+constexpr int kReplySendMs = 5000;
+
+ErrorReply ErrorOf(const ProtocolError& error) { return ErrorReply{error.code, error.message}; }
+
+}  // namespace
+
+ClientSession::ClientSession(int fd, bool control_allowed, KeyTable& table, ControlHandler& control)
+    : fd_(fd), control_allowed_(control_allowed), table_(table), control_(control) {}
+
+ClientSession::~ClientSession() { ::close(fd_); }
+
+void ClientSession::Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+
+bool ClientSession::Send(std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(write_mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplySendMs);
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLOUT, 0};
+      if (left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) >= 0) continue;
+    }
+    Shutdown();
+    return false;
+  }
+  return true;
+}
+
+void ClientSession::SendEvent(std::span<const std::uint8_t> frame) {
+  std::lock_guard lock(write_mutex_);
+  const ssize_t sent = ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent != static_cast<ssize_t>(frame.size())) Shutdown();
+}
+
+Reply ClientSession::Answer(const Frame& frame) {
+  auto decoded = DecodeRequest(frame);
+  if (const auto* error = std::get_if<ProtocolError>(&decoded)) return ErrorOf(*error);
+  return Answer(std::get<Request>(decoded));
+}
+
+Reply ClientSession::Answer(const Request& request) {
+  return std::visit(
+      [&](const auto& r) -> Reply {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, EnumerateRequest>) {
+          return DeviceListReply{table_.Enumerate()};
+        } else if constexpr (std::is_same_v<T, SubscribeRequest>) {
+          subscribed_ = true;
+          return OkReply{};
+        } else if constexpr (std::is_same_v<T, ControlRequest>) {
+          if (!control_allowed_) {
+            return ErrorReply{ErrorCode::kControlRefused, "control requests are served on the daemon's Unix socket only"};
+          }
+          return ControlReply{control_.Handle(r.json)};
+        } else {
+          // Open and the transfers: a handle must name a plugged key, and be opened before use.
+          if (!table_.IsPlugged(r.handle) && !opened_.contains(r.handle)) {
+            return ErrorReply{ErrorCode::kNoSuchDevice, "no key is plugged in as handle " + std::to_string(r.handle)};
+          }
+          if constexpr (std::is_same_v<T, OpenRequest>) {
+            if (!table_.IsPlugged(r.handle)) return ErrorReply{ErrorCode::kNoSuchDevice, "the key was unplugged"};
+            opened_.insert(r.handle);
+            return OkReply{};
+          } else {
+            if (!opened_.contains(r.handle)) {
+              return ErrorReply{ErrorCode::kNotOpen, "open handle " + std::to_string(r.handle) + " first"};
+            }
+            if constexpr (std::is_same_v<T, SetFeatureRequest>) {
+              const auto error = table_.SetFeature(r.handle, r.report);
+              if (error) return ErrorOf(*error);
+              return OkReply{};
+            } else {
+              auto result = table_.GetFeature(r.handle, r.report_id, r.length);
+              if (const auto* error = std::get_if<ProtocolError>(&result)) return ErrorOf(*error);
+              return FeatureReportReply{std::get<std::vector<std::uint8_t>>(std::move(result))};
+            }
+          }
+        }
+      },
+      request);
+}
+
+void ClientSession::Run() {
+  // Latency is modelled by timed sleeps in this thread; without timer slack they end on time.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  std::vector<std::uint8_t> inbox;
+  std::uint8_t buffer[16384];
+  for (;;) {
+    FrameParse parse = ParseFrame(inbox);
+    if (parse.status == FrameParse::Status::kInvalid) {
+      // The stream cannot be followed past a bad header: say why and part.
+      Send(Encode(ErrorOf(parse.error)));
+      break;
+    }
+    if (parse.status == FrameParse::Status::kComplete) {
+      inbox.erase(inbox.begin(), inbox.begin() + static_cast<std::ptrdiff_t>(parse.consumed));
+      std::vector<std::uint8_t> reply;
+      try {
+        reply = Encode(Answer(parse.frame));
+      } catch (const std::exception& e) {
+        reply = Encode(ErrorReply{ErrorCode::kMalformedFrame, std::string("cannot answer: ") + e.what()});
+      }
+      if (!Send(reply)) break;
+      continue;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, inbox.empty() ? -1 : kFrameCompletionMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      Send(Encode(ErrorReply{ErrorCode::kMalformedFrame, "the frame was not completed in time"}));
+      break;
+    }
+    const ssize_t got = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) : -1;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got <= 0) break;
+    inbox.insert(inbox.end(), buffer, buffer + got);
+  }
+  finished_ = true;
+}
+
+}  // namespace dedi::emulator

@@ -1,0 +1,26 @@
+// `dedi-emulator serve`: host the keys and serve them until SIGINT or SIGTERM.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dedi::emulator {
+
+struct ServeOptions {
+  std::vector<std::string> listen;     // addresses; a Unix socket is always among them
+  std::vector<std::string> key_specs;  // --key
+  std::vector<std::string> key_files;  // --keys
+  bool demo = false;
+  std::string state_file;
+  std::string ready_file;
+  double latency_ms = 0;
+  unsigned transfer_timeout_ms = 1000;
+  std::size_t max_clients = 64;
+};
+
+// The program's exit status.
+int RunServe(const ServeOptions& options);
+
+}  // namespace dedi::emulator
