@@ -148,7 +148,7 @@ TEST_F(ShellEndToEnd, SelectionAnswers21AndBindsTheSession) {
   EXPECT_FALSE(shell->SelectedName().empty());
   EXPECT_FALSE(shell->SelectedVer().empty());
   EXPECT_EQ(shell->ErrNo(), 21);
-  EXPECT_EQ(shell->GetSerial(), u"0A1B2C3D");
+  EXPECT_EQ(shell->GetSerial(), kFirstKey);
   EXPECT_EQ(shell->ErrNo(), 0);
   EXPECT_FALSE(shell->GetVersion().empty());
   EXPECT_EQ(shell->GetMemorySize(), 400);
@@ -235,8 +235,8 @@ TEST_F(ShellEndToEnd, TwoClientsKeepTheirOwnSessionsAndKeys) {
   for (int round = 0; round < 3; ++round) {
     EXPECT_EQ(bob->GetDataBlockStr(kVid, kPwd, 200, 4), u"BOB1");
     EXPECT_EQ(carol->GetDataBlockStr(kVid, kPwd, 200, 4), u"CAR2");
-    EXPECT_EQ(bob->GetSerial(), u"0A1B2C3D");
-    EXPECT_EQ(carol->GetSerial(), u"5E6F7A8B");
+    EXPECT_EQ(bob->GetSerial(), kFirstKey);
+    EXPECT_EQ(carol->GetSerial(), kSecondKey);
   }
   bob->Logout();
   EXPECT_EQ(bob->GetDataBlockStr(kVid, kPwd, 200, 4), u"");
