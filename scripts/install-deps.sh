@@ -10,12 +10,13 @@ core=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhidapi-dev libudev-dev
   libssl-dev libsodium-dev libsqlite3-dev sqlite3
-  libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
+  libcpp-httplib-dev libcli11-dev nlohmann-json3-dev imagemagick
+  qt6-base-dev
   python3 procps psmisc util-linux iproute2 curl
 )
-service_extra=( imagemagick wrk nginx-light chromium chromium-driver fonts-dejavu-core )
+service_extra=( wrk nginx-light chromium chromium-driver python3-selenium fonts-dejavu-core )
 gui_extra=(
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev-tools qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
   fonts-noto-core fonts-dejavu-core
 )

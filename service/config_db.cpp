@@ -1,0 +1,166 @@
+#include "config_db.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "password_hash.h"
+
+namespace dedi::service {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+const char* const kSchema =
+    "CREATE TABLE tbCfg (TCPport INTEGER NOT NULL, RemoteWeb INTEGER NOT NULL);"
+    "CREATE TABLE tbUsers (Username TEXT NOT NULL UNIQUE COLLATE NOCASE, Password TEXT NOT NULL,"
+    " Admin INTEGER NOT NULL DEFAULT 0);";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, const std::string& text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+      Fail();
+    return *this;
+  }
+  Statement& Bind(int index, int value) {
+    if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail();
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Fail();
+    return false;
+  }
+  int Int(int column) { return sqlite3_column_int(stmt_, column); }
+  std::string Text(int column) {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+  }
+  int Changes() { return sqlite3_changes(db_); }
+
+ private:
+  [[noreturn]] void Fail() { throw DatabaseError(sqlite3_errmsg(db_)); }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = "cannot open the database " + file.string() + ": " +
+                          (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    throw DatabaseError(message);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return db;
+}
+
+}  // namespace
+
+ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
+  ConfigDb db(OpenConnection(file, SQLITE_OPEN_READWRITE));
+  // A file that is not a database only shows itself at the first read.
+  db.Execute("SELECT count(*) FROM sqlite_schema");
+  return db;
+}
+
+void ConfigDb::Create(const std::filesystem::path& file) {
+  if (std::filesystem::exists(file)) throw DatabaseError("the database " + file.string() + " already exists");
+  std::filesystem::path temporary = file;
+  temporary += ".new";
+  std::filesystem::remove(temporary);
+  try {
+    ConfigDb db(OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+    ::chmod(temporary.c_str(), S_IRUSR | S_IWUSR);  // it holds password hashes
+    db.Execute("BEGIN");
+    db.Execute(kSchema);
+    Statement(db.db_, "INSERT INTO tbCfg (TCPport, RemoteWeb) VALUES (?1, 0)").Bind(1, kDefaultPort).Step();
+    db.Execute("COMMIT");
+  } catch (...) {
+    std::filesystem::remove(temporary);
+    throw;
+  }
+  std::filesystem::rename(temporary, file);
+}
+
+ConfigDb::ConfigDb(ConfigDb&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+ConfigDb::~ConfigDb() { sqlite3_close(db_); }
+
+void ConfigDb::Execute(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    throw DatabaseError(text);
+  }
+}
+
+ServerConfig ConfigDb::ReadConfig() {
+  Statement select(db_, "SELECT TCPport, RemoteWeb FROM tbCfg LIMIT 1");
+  if (!select.Step()) throw DatabaseError("the table tbCfg has no row");
+  return ServerConfig{select.Int(0), select.Int(1) != 0};
+}
+
+void ConfigDb::SaveRemoteWeb(bool remote_web) {
+  Statement(db_, "UPDATE tbCfg SET RemoteWeb = ?1").Bind(1, remote_web ? 1 : 0).Step();
+}
+
+void ConfigDb::SaveConfig(int port, bool remote_web) {
+  Statement(db_, "UPDATE tbCfg SET TCPport = ?1, RemoteWeb = ?2").Bind(1, port).Bind(2, remote_web ? 1 : 0).Step();
+}
+
+std::vector<UserRow> ConfigDb::FindUsers(const std::string& username) {
+  Statement select(db_, "SELECT Username, Password, Admin FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
+  select.Bind(1, username);
+  std::vector<UserRow> rows;
+  while (select.Step()) rows.push_back(UserRow{select.Text(0), select.Text(1), select.Int(2) != 0});
+  return rows;
+}
+
+void ConfigDb::AddUser(const std::string& username, const std::string& password, bool admin) {
+  if (username.empty()) throw DatabaseError("a user name must not be empty");
+  if (!FindUsers(username).empty()) throw DatabaseError("the user " + username + " already exists");
+  Statement(db_, "INSERT INTO tbUsers (Username, Password, Admin) VALUES (?1, ?2, ?3)")
+      .Bind(1, username)
+      .Bind(2, HashPassword(password))
+      .Bind(3, admin ? 1 : 0)
+      .Step();
+}
+
+void ConfigDb::SetPassword(const std::string& username, const std::string& password) {
+  Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE");
+  update.Bind(1, HashPassword(password)).Bind(2, username).Step();
+  if (update.Changes() == 0) throw DatabaseError("no user " + username);
+}
+
+void ConfigDb::SetAdmin(const std::string& username, bool admin) {
+  Statement update(db_, "UPDATE tbUsers SET Admin = ?1 WHERE Username = ?2 COLLATE NOCASE");
+  update.Bind(1, admin ? 1 : 0).Bind(2, username).Step();
+  if (update.Changes() == 0) throw DatabaseError("no user " + username);
+}
+
+}  // namespace dedi::service

@@ -1,0 +1,67 @@
+#include "file_routes.h"
+
+#include <array>
+#include <fstream>
+#include <optional>
+
+#include "pages.h"
+#include "service_log.h"
+#include "service_state.h"
+
+namespace dedi::service {
+namespace {
+
+constexpr std::size_t kImagePrefixLength = 5;  // "/img/"
+
+std::optional<std::string> ReadWholeFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  std::array<char, 65536> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+WebAnswer FileAnswer(const WebRequest& request, const ServiceState& state, const std::string& file,
+                     const char* content_type) {
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) return UnavailableAnswer(request, state);
+  WebAnswer answer;
+  answer.body = std::move(*bytes);
+  answer.content_type = content_type;
+  return answer;
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+WebAnswer ImageRoute(const WebRequest& request, ServiceState& state) {
+  const std::string name = LowerAscii(request.path.substr(kImagePrefixLength));
+  if (!IsPlainFileName(name)) return UnavailableAnswer(request, state);
+  return FileAnswer(request, state, state.folder->ExtractServicePath() + "img/" + name, "image/jpeg");
+}
+
+WebAnswer SampleRoute(const WebRequest& request, ServiceState& state) {
+  return FileAnswer(request, state, state.folder->ExtractServicePath() + "sample.htm", "text/html");
+}
+
+WebAnswer UnavailableAnswer(const WebRequest& request, const ServiceState& state) {
+  WebAnswer answer;
+  answer.status = 503;
+  answer.body = ErrorPage503("", request.local_addr, state.running_port);
+  return answer;
+}
+
+}  // namespace dedi::service

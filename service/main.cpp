@@ -1,0 +1,125 @@
+// THLwebService: the sharing service and its administration commands.
+#include <CLI/CLI.hpp>
+#include <signal.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "config_db.h"
+#include "dedi/device_registry.h"
+#include "dedi/hid.h"
+#include "password_hash.h"
+#include "service_host.h"
+#include "service_log.h"
+#include "service_settings.h"
+#include "systemd_unit.h"
+
+namespace {
+
+using namespace dedi::service;
+
+std::filesystem::path DatabasePath(InstallFolder& folder) { return folder.ExtractServicePath() + kDatabaseFileName; }
+
+// Runs in the foreground until SIGTERM or SIGINT, as systemd expects.
+int Run(InstallFolder& folder) {
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
+
+  const HostSettings settings = HostSettings::From(SettingsFile::Read(SettingsFilePath()));
+  ServiceHost host(folder, settings, [] {
+    dedi::CoreOptions options;
+    options.variant = dedi::CoreVariant::Service;
+    return std::make_unique<dedi::TclsHID>(dedi::make_default_hid_controller(), options);
+  });
+  host.ServiceStart();
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  host.ServiceStop();
+  return 0;
+}
+
+std::string ReadPassword(bool generate) {
+  if (generate) {
+    std::string password = GeneratePassword();
+    std::cout << "password: " << password << "\n";
+    return password;
+  }
+  std::string password;
+  if (!std::getline(std::cin, password) || password.empty())
+    throw std::runtime_error("give the password as one line on standard input, or use --generate-password");
+  return password;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"THLwebService: shares the USB keys of this computer over HTTP.\n"
+               "Settings: " + SettingsFilePath().string() + " (THLWEB_SETTINGS overrides), with Path=<install folder>."};
+  app.require_subcommand(1);
+
+  auto* run = app.add_subcommand("run", "Run the service in the foreground until SIGTERM (what systemd starts)");
+
+  std::string silent;
+  auto* install = app.add_subcommand("INSTALL", "Install the service as a systemd unit");
+  install->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
+  auto* uninstall = app.add_subcommand("UNINSTALL", "Remove the service's systemd unit");
+  uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
+
+  bool admin_account = false;
+  auto* create_db = app.add_subcommand("create-db", "Create the configuration database (port 8074, remote administration off)");
+  create_db->add_flag("--admin-account", admin_account,
+                      "Also create the user \"admin\" with a generated password, printed once");
+
+  std::string user;
+  bool admin = false;
+  bool generate = false;
+  auto* add_user = app.add_subcommand("add-user", "Add a user; the password is read from standard input");
+  add_user->add_option("NAME", user, "User name")->required();
+  add_user->add_flag("--admin", admin, "Mark the user as administrator");
+  add_user->add_flag("--generate-password", generate, "Generate the password and print it");
+
+  auto* set_password = app.add_subcommand("set-password", "Set a user's password, read from standard input");
+  set_password->add_option("NAME", user, "User name")->required();
+  set_password->add_flag("--generate-password", generate, "Generate the password and print it");
+
+  std::string flag;
+  auto* set_admin = app.add_subcommand("set-admin", "Set or clear a user's administrator flag");
+  set_admin->add_option("NAME", user, "User name")->required();
+  set_admin->add_option("FLAG", flag, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+
+  CLI11_PARSE(app, argc, argv);
+
+  InstallFolder folder(SettingsFilePath(), FallbackLogPath());
+  try {
+    if (*run) return Run(folder);
+    if (*install || *uninstall) {
+      const std::string message = *install ? InstallUnit(std::filesystem::canonical("/proc/self/exe")) : UninstallUnit();
+      if (silent.empty()) std::cout << message << "\n";
+      return 0;
+    }
+    const std::filesystem::path db_file = DatabasePath(folder);
+    if (*create_db) {
+      ConfigDb::Create(db_file);
+      std::cout << "created " << db_file.string() << "\n";
+      if (admin_account) {
+        ConfigDb db = ConfigDb::Open(db_file);
+        const std::string password = GeneratePassword();
+        db.AddUser("admin", password, true);
+        std::cout << "user: admin\npassword: " << password << "\n";
+      }
+      return 0;
+    }
+    ConfigDb db = ConfigDb::Open(db_file);
+    if (*add_user) db.AddUser(user, ReadPassword(generate), admin);
+    if (*set_password) db.SetPassword(user, ReadPassword(generate));
+    if (*set_admin) db.SetAdmin(user, flag == "on");
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "THLwebService: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,13 @@
+// Texts that arrive in a request (path, parameters) are bytes: UTF-8 when they
+// are valid UTF-8, otherwise one ISO-8859-1 character per byte, so no input is
+// ever refused for its encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dedi::service {
+
+std::u16string DecodeRequestText(std::string_view bytes);
+
+}  // namespace dedi::service

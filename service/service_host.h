@@ -1,0 +1,50 @@
+// The service's life: the staged start (database, port, HTTP server, device
+// registry, page frame) and stop, each stage marked in errlog.txt. A failed
+// start is logged and leaves the process running without serving.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "config_db.h"
+#include "request_dispatcher.h"
+#include "service_log.h"
+#include "service_settings.h"
+#include "service_state.h"
+
+namespace dedi {
+class TclsHID;
+}
+
+namespace dedi::service {
+
+class HttpHost;
+
+using RegistryFactory = std::function<std::unique_ptr<TclsHID>()>;
+
+class ServiceHost {
+ public:
+  ServiceHost(InstallFolder& folder, HostSettings settings, RegistryFactory make_registry);
+  ~ServiceHost();
+
+  void ServiceStart();
+  void ServiceStop();
+
+  RequestDispatcher& Dispatcher() { return dispatcher_; }
+  // The state is shared with the request threads: read it under Dispatcher().Lock().
+  const ServiceState& State() const { return state_; }
+
+ private:
+  InstallFolder& folder_;
+  ServiceLog log_;
+  HostSettings settings_;
+  RegistryFactory make_registry_;
+  ServiceState state_;
+  RequestDispatcher dispatcher_;
+  std::optional<ConfigDb> db_;
+  std::unique_ptr<TclsHID> registry_;
+  std::unique_ptr<HttpHost> http_;
+};
+
+}  // namespace dedi::service

@@ -1,0 +1,43 @@
+// The settings file plays the role the registry plays on Windows: it names the
+// install folder and, for the host, where to listen and the session time-out.
+//
+//   /etc/dedi/THLwebService.conf   (or the file named by THLWEB_SETTINGS)
+//   Path=/var/lib/dedi/THLwebService/
+//   Listen=0.0.0.0
+//   SessionTimeoutMs=600000
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace dedi::service {
+
+inline constexpr const char* kDefaultSettingsFile = "/etc/dedi/THLwebService.conf";
+inline constexpr const char* kDefaultFallbackLog = "/var/log/TarskWSerrLog.txt";
+
+std::filesystem::path SettingsFilePath();  // THLWEB_SETTINGS or the default
+std::filesystem::path FallbackLogPath();   // THLWEB_FALLBACK_LOG or the default
+
+enum class SettingsStatus { Read, Missing, Unreadable };
+
+struct SettingsFile {
+  SettingsStatus status = SettingsStatus::Missing;
+  std::map<std::string, std::string> values;  // name=value lines; '#' starts a comment line
+
+  static SettingsFile Read(const std::filesystem::path& file);
+  std::optional<std::string> Value(const std::string& name) const;
+};
+
+// How the host listens; read once at start. The defaults are those of the
+// service as delivered: all local addresses, ten minutes of idle time.
+struct HostSettings {
+  std::string listen_address = "0.0.0.0";
+  std::chrono::milliseconds session_timeout{600000};
+
+  static HostSettings From(const SettingsFile& file);
+};
+
+}  // namespace dedi::service

@@ -1,0 +1,21 @@
+// The login rule shared by program clients and browsers: exactly one user row
+// whose name matches, the password verified against its hash, and an
+// administrator from another computer only while remote administration is on.
+#pragma once
+
+#include <string>
+
+namespace dedi::service {
+
+class ConfigDb;
+
+enum class LoginVerdict {
+  Accepted,
+  Refused,              // no such user, wrong password, database error
+  RemoteAdminRefused,   // administrator from another computer, RemoteWeb off
+};
+
+// Only the address 127.0.0.1 counts as local.
+LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr);
+
+}  // namespace dedi::service

@@ -1,0 +1,134 @@
+// The configuration database and the login rule over it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "config_db.h"
+#include "temp_folder.h"
+#include "user_check.h"
+
+namespace dedi::service {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+
+class ConfigDbTest : public ::testing::Test {
+ protected:
+  ConfigDb& Db() {
+    if (!db_) {
+      ConfigDb::Create(file_);
+      db_.emplace(ConfigDb::Open(file_));
+    }
+    return *db_;
+  }
+
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_ / kDatabaseFileName;
+  std::optional<ConfigDb> db_;
+};
+
+TEST_F(ConfigDbTest, NewDatabaseHasPort8074AndRemoteAdministrationOff) {
+  const ServerConfig config = Db().ReadConfig();
+  EXPECT_EQ(config.TCPport, 8074);
+  EXPECT_FALSE(config.RemoteWeb);
+  struct stat info {};
+  ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // it holds password hashes
+}
+
+TEST_F(ConfigDbTest, CreateNeverReplacesAnExistingFileAndOpenNeverCreates) {
+  Db().SaveConfig(9000, true);
+  EXPECT_THROW(ConfigDb::Create(file_), DatabaseError);
+  EXPECT_EQ(ConfigDb::Open(file_).ReadConfig().TCPport, 9000);
+  EXPECT_THROW(ConfigDb::Open(folder_ / "missing.db"), DatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.db"));
+  testing::WriteFile(folder_ / "junk.db", "this is not a database at all, not even close to one");
+  EXPECT_THROW(ConfigDb::Open(folder_ / "junk.db"), DatabaseError);
+}
+
+TEST_F(ConfigDbTest, SavingChangesOnlyWhatItNames) {
+  Db().SaveRemoteWeb(true);
+  EXPECT_EQ(Db().ReadConfig().TCPport, 8074);
+  EXPECT_TRUE(Db().ReadConfig().RemoteWeb);
+  Db().SaveConfig(8080, false);
+  EXPECT_EQ(Db().ReadConfig().TCPport, 8080);
+  EXPECT_FALSE(Db().ReadConfig().RemoteWeb);
+}
+
+TEST_F(ConfigDbTest, PasswordsAreStoredOnlyAsSaltedHashes) {
+  Db().AddUser("alice", "s3cret-pass", false);
+  Db().AddUser("carol", "s3cret-pass", false);
+  const auto alice = Db().FindUsers("alice");
+  ASSERT_EQ(alice.size(), 1u);
+  EXPECT_EQ(alice[0].PasswordHash.rfind("$argon2", 0), 0u);
+  EXPECT_NE(alice[0].PasswordHash, Db().FindUsers("carol")[0].PasswordHash);  // salted
+  db_.reset();
+  EXPECT_EQ(ReadFile(file_).find("s3cret-pass"), std::string::npos);
+}
+
+TEST_F(ConfigDbTest, UserNamesMatchWithoutRegardToCaseAndAreUnique) {
+  Db().AddUser("Admin", "pw", true);
+  EXPECT_EQ(Db().FindUsers("admin").size(), 1u);
+  EXPECT_EQ(Db().FindUsers("ADMIN").size(), 1u);
+  EXPECT_THROW(Db().AddUser("ADMIN", "other", false), DatabaseError);
+  EXPECT_THROW(Db().AddUser("", "pw", false), DatabaseError);
+}
+
+TEST_F(ConfigDbTest, ValuesAreDataNeverStatementText) {
+  Db().AddUser("bob", "pw", false);
+  EXPECT_TRUE(Db().FindUsers("x' OR '1'='1").empty());
+  Db().AddUser("eve'); DROP TABLE tbUsers; --", "pw", false);
+  EXPECT_EQ(Db().FindUsers("eve'); DROP TABLE tbUsers; --").size(), 1u);
+  EXPECT_EQ(Db().FindUsers("bob").size(), 1u);
+}
+
+TEST_F(ConfigDbTest, PasswordAndAdministratorFlagCanBeChanged) {
+  Db().AddUser("bob", "old", false);
+  Db().SetPassword("BOB", "new");
+  Db().SetAdmin("bob", true);
+  EXPECT_EQ(CheckUser(Db(), "bob", "new", "127.0.0.1"), LoginVerdict::Accepted);
+  EXPECT_EQ(CheckUser(Db(), "bob", "old", "127.0.0.1"), LoginVerdict::Refused);
+  EXPECT_TRUE(Db().FindUsers("bob")[0].Admin);
+  EXPECT_THROW(Db().SetPassword("nobody", "x"), DatabaseError);
+  EXPECT_THROW(Db().SetAdmin("nobody", true), DatabaseError);
+}
+
+TEST_F(ConfigDbTest, LoginRuleOfUsersPasswordsAndAddresses) {
+  Db().AddUser("admin", "Adm1n", true);
+  Db().AddUser("bob", "Secret", false);
+  struct Case {
+    const char *user, *password, *address;
+    LoginVerdict verdict;
+  };
+  const Case remote_off[] = {
+      {"bob", "Secret", "127.0.0.1", LoginVerdict::Accepted},
+      {"BOB", "Secret", "127.0.0.1", LoginVerdict::Accepted},  // the row matches whatever the case
+      {"bob", "secret", "127.0.0.1", LoginVerdict::Refused},   // passwords compare exactly
+      {"bob", "Secret ", "127.0.0.1", LoginVerdict::Refused},
+      {"bob", "", "127.0.0.1", LoginVerdict::Refused},
+      {"nobody", "Secret", "127.0.0.1", LoginVerdict::Refused},
+      {"bob", "Secret", "127.0.0.2", LoginVerdict::Accepted},  // not an administrator
+      {"admin", "Adm1n", "127.0.0.1", LoginVerdict::Accepted},
+      {"admin", "Adm1n", "127.0.0.2", LoginVerdict::RemoteAdminRefused},
+      {"admin", "Adm1n", "::1", LoginVerdict::RemoteAdminRefused},  // only 127.0.0.1 is local
+      {"admin", "wrong", "127.0.0.2", LoginVerdict::Refused},
+  };
+  for (const auto& c : remote_off)
+    EXPECT_EQ(CheckUser(Db(), c.user, c.password, c.address), c.verdict) << c.user << " " << c.address;
+  Db().SaveRemoteWeb(true);
+  EXPECT_EQ(CheckUser(Db(), "admin", "Adm1n", "127.0.0.2"), LoginVerdict::Accepted);
+}
+
+TEST_F(ConfigDbTest, DatabaseErrorAtLoginIsARefusal) {
+  Db().AddUser("bob", "Secret", false);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DROP TABLE tbUsers", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_THROW(Db().FindUsers("bob"), DatabaseError);
+  EXPECT_EQ(CheckUser(Db(), "bob", "Secret", "127.0.0.1"), LoginVerdict::Refused);
+}
+
+}  // namespace
+}  // namespace dedi::service

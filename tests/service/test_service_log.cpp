@@ -1,0 +1,84 @@
+// The settings file, the install folder lookup and the log lines.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "service_log.h"
+#include "service_settings.h"
+#include "temp_folder.h"
+
+namespace dedi::service {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+const std::regex kDateTime(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+
+TEST(InstallFolderLookup, MissingSettingsLogEveryLookupToTheFallbackLog) {
+  TempFolder temp;
+  InstallFolder folder(temp / "none.conf", temp / "fallback.txt");
+  EXPECT_EQ(folder.ExtractServicePath(), "");
+  EXPECT_EQ(folder.ExtractServicePath(), "");
+  const std::string log = ReadFile(temp / "fallback.txt");
+  EXPECT_TRUE(std::regex_match(log, std::regex(R"((\S+ \S+\tDoing Registery key not exist\n){2})"))) << log;
+}
+
+TEST(InstallFolderLookup, UnreadableSettingsAreLoggedAsSuch) {
+  TempFolder temp;
+  std::filesystem::create_directories(temp / "s.conf");  // a folder cannot be read as settings
+  InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
+  EXPECT_EQ(folder.ExtractServicePath(), "");
+  EXPECT_NE(ReadFile(temp / "fallback.txt").find("\tDoing Could not open registery key\n"), std::string::npos);
+}
+
+TEST(InstallFolderLookup, FolderIsReadOnceAndEndsInASeparator) {
+  TempFolder temp;
+  WriteFile(temp / "s.conf", "# settings\n  Path = /opt/dedi  \nListen=127.0.0.1\n");
+  InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
+  EXPECT_EQ(folder.ExtractServicePath(), "/opt/dedi/");
+  WriteFile(temp / "s.conf", "Path=/elsewhere/\n");
+  EXPECT_EQ(folder.ExtractServicePath(), "/opt/dedi/");  // kept for the life of the process
+  EXPECT_FALSE(std::filesystem::exists(temp / "fallback.txt"));
+}
+
+TEST(HostSettingsFile, DefaultsAndOverrides) {
+  TempFolder temp;
+  const HostSettings defaults = HostSettings::From(SettingsFile::Read(temp / "none.conf"));
+  EXPECT_EQ(defaults.listen_address, "0.0.0.0");
+  EXPECT_EQ(defaults.session_timeout, std::chrono::milliseconds(600000));
+  WriteFile(temp / "s.conf", "Listen=127.0.0.1\nSessionTimeoutMs=1500\n");
+  const HostSettings set = HostSettings::From(SettingsFile::Read(temp / "s.conf"));
+  EXPECT_EQ(set.listen_address, "127.0.0.1");
+  EXPECT_EQ(set.session_timeout, std::chrono::milliseconds(1500));
+  WriteFile(temp / "s.conf", "SessionTimeoutMs=soon\n");
+  EXPECT_THROW(HostSettings::From(SettingsFile::Read(temp / "s.conf")), std::runtime_error);
+}
+
+TEST(ServiceLogLines, ProgressAndFailureLinesAreTabSeparated) {
+  TempFolder temp;
+  WriteFile(temp / "s.conf", "Path=" + temp.prefix() + "\n");
+  InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
+  ServiceLog log(folder);
+  log.LogDoing("Start stage 1");
+  log.LogFailure("Start", "cannot open the database");
+  log.LogDoing("Shutdown", false);
+  const std::string main_log = ReadFile(temp / kErrorLogFileName);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(main_log, m, std::regex(R"((.+)\tDoing Start stage 1\n(.+)\tStart\tcannot open the database\n)")))
+      << main_log;
+  EXPECT_TRUE(std::regex_match(m[1].str(), kDateTime));
+  EXPECT_NE(ReadFile(temp / "fallback.txt").find("\tDoing Shutdown\n"), std::string::npos);
+}
+
+TEST(ServiceLogLines, AnUnwritableLogIsAnError) {
+  TempFolder temp;
+  WriteFile(temp / "s.conf", "Path=" + (temp / "no-such-folder").string() + "\n");
+  InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
+  ServiceLog log(folder);
+  EXPECT_THROW(log.LogDoing("Starting..."), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace dedi::service

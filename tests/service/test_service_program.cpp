@@ -1,0 +1,101 @@
+// The program itself: its administration commands and INSTALL / UNINSTALL.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "config_db.h"
+#include "temp_folder.h"
+#include "user_check.h"
+
+namespace dedi::service {
+namespace {
+
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+struct Outcome {
+  int exit_code;
+  std::string output;
+};
+
+class ServiceProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFile(temp_ / "s.conf", "Path=" + temp_.prefix() + "\n"); }
+
+  // Runs the program with the test's settings; `input` goes to its standard input.
+  Outcome Run(const std::string& arguments, const std::string& input = "") {
+    WriteFile(temp_ / "stdin", input);
+    const std::string command = "THLWEB_SETTINGS=" + (temp_ / "s.conf").string() +
+                                " THLWEB_FALLBACK_LOG=" + (temp_ / "fallback.txt").string() +
+                                " THLWEB_SYSTEMD_DIR=" + temp_.path().string() + " " + THLWEB_PROGRAM + " " +
+                                arguments + " <" + (temp_ / "stdin").string() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 512> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), output};
+  }
+
+  TempFolder temp_;
+};
+
+TEST_F(ServiceProgram, CreatesTheDatabaseWithAGeneratedAdministratorPassword) {
+  const Outcome created = Run("create-db --admin-account");
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  const auto at = created.output.find("password: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string password = created.output.substr(at + 10, created.output.find('\n', at) - at - 10);
+  EXPECT_EQ(password.size(), 20u);
+  ConfigDb db = ConfigDb::Open(temp_ / kDatabaseFileName);
+  EXPECT_EQ(CheckUser(db, "admin", password, "127.0.0.1"), LoginVerdict::Accepted);
+  EXPECT_TRUE(db.FindUsers("admin")[0].Admin);
+  // A second run refuses and keeps the database.
+  const Outcome again = Run("create-db --admin-account");
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.output.find("already exists"), std::string::npos);
+  EXPECT_EQ(CheckUser(db, "admin", password, "127.0.0.1"), LoginVerdict::Accepted);
+}
+
+TEST_F(ServiceProgram, UsersArePasswordsFromStandardInput) {
+  ASSERT_EQ(Run("create-db").exit_code, 0);
+  EXPECT_EQ(Run("add-user bob", "pw one\n").exit_code, 0);
+  EXPECT_EQ(Run("add-user bob", "again\n").exit_code, 1);
+  EXPECT_EQ(Run("add-user carol", "").exit_code, 1);  // no password given
+  EXPECT_EQ(Run("set-password BOB", "pw two\n").exit_code, 0);
+  EXPECT_EQ(Run("set-admin bob on").exit_code, 0);
+  EXPECT_NE(Run("set-admin bob maybe").exit_code, 0);
+  ConfigDb db = ConfigDb::Open(temp_ / kDatabaseFileName);
+  EXPECT_EQ(CheckUser(db, "bob", "pw two", "127.0.0.1"), LoginVerdict::Accepted);
+  EXPECT_TRUE(db.FindUsers("bob")[0].Admin);
+  EXPECT_EQ(Run("set-password nobody", "x\n").exit_code, 1);
+}
+
+TEST_F(ServiceProgram, InstallWritesTheDeliveredUnitAndUninstallRemovesIt) {
+  const Outcome installed = Run("INSTALL");
+  ASSERT_EQ(installed.exit_code, 0) << installed.output;
+  EXPECT_NE(installed.output.find("Service installed successfully"), std::string::npos);
+  std::string delivered = ReadFile(std::string(THLWEB_SOURCE_DIR) + "/packaging/THLwebService.service");
+  const std::string program = std::filesystem::canonical(THLWEB_PROGRAM).string();
+  delivered.replace(delivered.find("/usr/bin/THLwebService"), 22, program);
+  EXPECT_EQ(ReadFile(temp_ / "THLwebService.service"), delivered);
+  EXPECT_EQ(Run("UNINSTALL SILENT").output, "");
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "THLwebService.service"));
+  EXPECT_EQ(Run("UNINSTALL").exit_code, 1);
+  EXPECT_EQ(Run("INSTALL SILENT").output, "");
+  EXPECT_NE(Run("INSTALL LOUD").exit_code, 0);
+}
+
+TEST_F(ServiceProgram, HelpNamesTheCommands) {
+  const Outcome help = Run("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word : {"run", "INSTALL", "UNINSTALL", "create-db", "add-user", "set-password", "set-admin"})
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace dedi::service
