@@ -1,6 +1,5 @@
 #include "dedi/shell_requests.h"
 
-#include <algorithm>
 #include <array>
 
 #include "dedi/ConvertorUnit.h"
@@ -15,11 +14,11 @@ bool IsAsciiAlphanumeric(unsigned char c) {
 // Characters a path segment carries as they are. "+", ";", "=" and "&" are
 // encoded although a path may hold them, since some servers read them as
 // form separators or blanks.
-bool IsPathLiteral(unsigned char c) {
-  return IsAsciiAlphanumeric(c) || std::string_view("-._~()',!*$:@").find(static_cast<char>(c)) != std::string_view::npos;
-}
+bool IsOneOf(unsigned char c, std::string_view set) { return set.find(static_cast<char>(c)) != std::string_view::npos; }
 
-bool IsFormLiteral(unsigned char c) { return IsAsciiAlphanumeric(c) || std::string_view("-._*").find(static_cast<char>(c)) != std::string_view::npos; }
+bool IsPathLiteral(unsigned char c) { return IsAsciiAlphanumeric(c) || IsOneOf(c, "-._~()',!*$:@"); }
+
+bool IsFormLiteral(unsigned char c) { return IsAsciiAlphanumeric(c) || IsOneOf(c, "-._*"); }
 
 void AppendPercentEncoded(std::string& out, unsigned char c) {
   constexpr std::array<char, 16> kHexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',

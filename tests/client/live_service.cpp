@@ -199,7 +199,9 @@ ChildProcess LiveService::Start(const std::filesystem::path& folder, const std::
                                    {"XDG_RUNTIME_DIR", folder.string()}};
   const std::filesystem::path log = folder / "service.log";
   RunProgram({THLWEB_PROGRAM, "create-db"}, environment, "", log);
-  for (const ServiceUser& user : users) RunProgram({THLWEB_PROGRAM, "add-user", user.name}, environment, user.password + "\n", log);
+  for (const ServiceUser& user : users) {
+    RunProgram({THLWEB_PROGRAM, "add-user", user.name}, environment, user.password + "\n", log);
+  }
   SetServicePort(install / "dbNetServer.db", port);
   Environment with_keys = environment;
   with_keys.emplace_back("DEDI_EMULATOR", emulator_address);

@@ -50,8 +50,10 @@ TEST(ShellClientSettings, BeforeInitNothingIsSentAndEveryRequestFailsWith30) {
   EXPECT_EQ(shell.GetDeviceCount(), 0);
   EXPECT_EQ(shell.ErrNo(), 30);
   EXPECT_EQ(shell.ErrDescr(), kUnreachable);
-  EXPECT_EQ(shell.ErrDescrFA(), u"\u0648\u0628 \u0633\u0631\u0648\u064A\u0633 \u0627\u0632 \u062F\u0633\u062A\u0631\u0633 "
-                                u"\u062E\u0627\u0631\u062C \u0634\u062F\u0647 \u0627\u0633\u062A");
+  // "وب سرويس از دسترس خارج شده است", with the Arabic yeh the texts carry.
+  EXPECT_EQ(shell.ErrDescrFA(),
+            u"\u0648\u0628 \u0633\u0631\u0648\u064A\u0633 \u0627\u0632 \u062F\u0633\u062A\u0631\u0633 "
+            u"\u062E\u0627\u0631\u062C \u0634\u062F\u0647 \u0627\u0633\u062A");
   shell.Login(u"bob", u"secret");
   EXPECT_EQ(shell.ErrNo(), 30);
   EXPECT_TRUE(service.Received().empty());
