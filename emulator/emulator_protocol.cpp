@@ -1,5 +1,6 @@
 #include "dedi/emulator_protocol.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 
@@ -130,13 +131,11 @@ FrameParse ParseFrame(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> EncodeFrame(MessageType type, std::span<const std::uint8_t> payload) {
   if (payload.size() > kMaxPayload) throw std::invalid_argument("frame payload above the limit");
   const auto length = static_cast<std::uint32_t>(payload.size());
-  std::vector<std::uint8_t> frame{kProtocolVersion,
-                                  static_cast<std::uint8_t>(type),
-                                  static_cast<std::uint8_t>(length & 0xFFu),
-                                  static_cast<std::uint8_t>((length >> 8) & 0xFFu),
-                                  static_cast<std::uint8_t>((length >> 16) & 0xFFu),
-                                  static_cast<std::uint8_t>(length >> 24)};
-  frame.insert(frame.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> frame(kHeaderSize + payload.size());
+  frame[0] = kProtocolVersion;
+  frame[1] = static_cast<std::uint8_t>(type);
+  for (std::size_t i = 0; i < 4; ++i) frame[2 + i] = static_cast<std::uint8_t>((length >> (8 * i)) & 0xFFu);
+  std::copy(payload.begin(), payload.end(), frame.begin() + kHeaderSize);
   return frame;
 }
 

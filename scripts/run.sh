@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+# One compiler cache for every checkout of this machine: paths are made
+# relative so that a fresh clone in another folder still hits it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset release >/dev/null
 targets=(THLwebService dedi-inspect)
 have_emulator=0

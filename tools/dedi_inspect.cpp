@@ -17,7 +17,9 @@ using dedi::ToUtf8;
 
 std::unique_ptr<dedi::HidController> DemoController() {
   auto bus = dedi::VirtualKeyBus::Create();
-  for (const dedi::KeyIdentity& id : dedi::DemoKeyIdentities()) bus->Plug(std::make_shared<dedi::KeyFirmware>(id));
+  for (const dedi::KeyIdentity& identity : dedi::DemoKeyIdentities()) {
+    bus->Plug(std::make_shared<dedi::KeyFirmware>(identity));
+  }
   return std::make_unique<dedi::InProcessHidController>(bus);
 }
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Lists the Tarsk HID Dedi keys this machine can reach, with identity and status.\n"
                "Real keys through hidraw, or virtual keys of the emulator daemon named by DEDI_EMULATOR."};
   bool demo = false;
-  app.add_flag("--demo", demo, "show the demo keys as in-process virtual keys instead of the machine's keys");
+  app.add_flag("--demo", demo, "show the demo keys, in process, instead of the machine's keys");
   CLI11_PARSE(app, argc, argv);
 
   dedi::TclsHID core(demo ? DemoController() : dedi::make_default_hid_controller());

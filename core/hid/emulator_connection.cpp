@@ -21,7 +21,11 @@ std::unique_ptr<EmulatorConnection> EmulatorConnection::Connect(const EmulatorAd
   if (subscribe) {
     const auto reply = connection->Call(SubscribeRequest{}, timeout);
     if (!reply || !std::holds_alternative<OkReply>(*reply)) {
-      if (error) *error = "the emulator at " + address.ToString() + " did not accept the subscription";
+      const auto* refusal = reply ? std::get_if<ErrorReply>(&*reply) : nullptr;
+      if (error) {
+        *error = "the emulator at " + address.ToString() + " did not take the subscription: " +
+                 (refusal ? refusal->message : connection->close_reason());
+      }
       return nullptr;
     }
   }

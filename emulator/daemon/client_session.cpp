@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <type_traits>
+#include <utility>
 
 namespace dedi::emulator {
 namespace {
@@ -28,31 +29,58 @@ ClientSession::~ClientSession() { ::close(fd_); }
 
 void ClientSession::Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
 
-bool ClientSession::Send(std::span<const std::uint8_t> bytes) {
-  std::lock_guard lock(write_mutex_);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplySendMs);
+bool ClientSession::SendWithoutWaiting(std::span<const std::uint8_t>& bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(sent));
+    } else if (sent < 0 && errno == EINTR) {
       continue;
+    } else {
+      return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  }
+  return true;
+}
+
+bool ClientSession::Send(std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(write_mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplySendMs);
+  // A half-sent event is finished first, so that the frames stay whole.
+  std::vector<std::uint8_t> owed = std::exchange(unsent_event_, {});
+  for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(owed), bytes}) {
+    while (!part.empty()) {
+      if (!SendWithoutWaiting(part)) break;
+      if (part.empty()) break;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fd_, POLLOUT, 0};
-      if (left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) >= 0) continue;
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
     }
-    Shutdown();
-    return false;
+    if (!part.empty()) {
+      Shutdown();
+      return false;
+    }
   }
   return true;
 }
 
 void ClientSession::SendEvent(std::span<const std::uint8_t> frame) {
   std::lock_guard lock(write_mutex_);
-  const ssize_t sent = ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (sent != static_cast<ssize_t>(frame.size())) Shutdown();
+  std::span<const std::uint8_t> owed(unsent_event_);
+  const bool alive = SendWithoutWaiting(owed);
+  unsent_event_.erase(unsent_event_.begin(), unsent_event_.end() - static_cast<std::ptrdiff_t>(owed.size()));
+  if (alive && unsent_event_.empty()) {
+    std::span<const std::uint8_t> rest = frame;
+    if (SendWithoutWaiting(rest)) {
+      // Nothing taken: the client has unread events already. Part taken: the rest is owed.
+      if (rest.size() != frame.size()) unsent_event_.assign(rest.begin(), rest.end());
+      return;
+    }
+  } else if (alive) {
+    return;
+  }
+  Shutdown();
 }
 
 Reply ClientSession::Answer(const Frame& frame) {
@@ -138,6 +166,9 @@ void ClientSession::Run() {
     if (got <= 0) break;
     inbox.insert(inbox.end(), buffer, buffer + got);
   }
+  // The client learns at once that it was let go; the descriptor itself is
+  // closed when the server joins this thread, so no event can reach a reused one.
+  Shutdown();
   finished_ = true;
 }
 
