@@ -13,6 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dedi/admin_commands.h"
+#include "dedi/device_registry.h"
+#include "dedi/hid.h"
 #include "silent_sockets.h"
 
 extern char** environ;
@@ -149,8 +152,9 @@ int ChildProcess::Stop() {
   return status_;
 }
 
-void RunProgram(const std::vector<std::string>& argv, const Environment& environment, const std::string& input,
-                const std::filesystem::path& log) {
+ProgramResult RunProgram(const std::vector<std::string>& argv, const Environment& environment,
+                         const std::string& input, const std::filesystem::path& log) {
+  std::filesystem::remove(log);
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = Spawn(argv, environment, pipe_fds[0], log);
@@ -159,8 +163,14 @@ void RunProgram(const std::vector<std::string>& argv, const Environment& environ
   ::close(pipe_fds[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (written != static_cast<ssize_t>(input.size()) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(argv[0] + " " + argv[1] + " failed: " + ReadAll(log));
+  if (written != static_cast<ssize_t>(input.size())) throw std::runtime_error("cannot write to " + argv[0]);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(log)};
+}
+
+void RunProgramOrThrow(const std::vector<std::string>& argv, const Environment& environment,
+                       const std::string& input, const std::filesystem::path& log) {
+  const ProgramResult result = RunProgram(argv, environment, input, log);
+  if (result.exit_code != 0) throw std::runtime_error(argv[0] + " " + argv[1] + " failed: " + result.output);
 }
 
 LiveEmulator::LiveEmulator(const std::filesystem::path& folder, const std::vector<std::string>& key_specs)
@@ -182,7 +192,7 @@ LiveEmulator::LiveEmulator(const std::filesystem::path& folder, const std::vecto
 
 LiveService::LiveService(const std::filesystem::path& folder, const std::string& emulator_address,
                          const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout)
-    : port_(ClosedPort()), process_(Start(folder, emulator_address, users, session_timeout, port_)) {
+    : folder_(folder), port_(ClosedPort()), process_(Start(folder, emulator_address, users, session_timeout, port_)) {
   WaitUntil([&] { return Accepts(port_); }, process_, "THLwebService", folder / "service.log");
 }
 
@@ -197,15 +207,32 @@ ChildProcess LiveService::Start(const std::filesystem::path& folder, const std::
   const Environment environment = {{"THLWEB_SETTINGS", settings.string()},
                                    {"THLWEB_FALLBACK_LOG", (folder / "fallback.txt").string()},
                                    {"XDG_RUNTIME_DIR", folder.string()}};
-  const std::filesystem::path log = folder / "service.log";
-  RunProgram({THLWEB_PROGRAM, "create-db"}, environment, "", log);
+  const std::filesystem::path log = folder / "administration.log";
+  RunProgramOrThrow({THLWEB_PROGRAM, "create-db"}, environment, "", log);
   for (const ServiceUser& user : users) {
-    RunProgram({THLWEB_PROGRAM, "add-user", user.name}, environment, user.password + "\n", log);
+    RunProgramOrThrow({THLWEB_PROGRAM, "add-user", user.name}, environment, user.password + "\n", log);
   }
   SetServicePort(install / "dbNetServer.db", port);
   Environment with_keys = environment;
   with_keys.emplace_back("DEDI_EMULATOR", emulator_address);
-  return ChildProcess({THLWEB_PROGRAM, "run"}, with_keys, log);
+  return ChildProcess({THLWEB_PROGRAM, "run"}, with_keys, folder / "service.log");
+}
+
+void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder,
+                 std::u16string_view dotted_serial, std::u16string_view vendor_code, std::u16string_view dotted_key) {
+  CoreOptions options;
+  options.variant = CoreVariant::Tool;
+  options.lock_directory = lock_folder.string();
+  TclsHID core(make_emulator_controller(emulator_address), options);
+  core.SelectDevice(dotted_serial);
+  AdminArguments arguments;
+  arguments.VID = vendor_code;
+  arguments.CurrPWD = u"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
+  arguments.MainKEY = dotted_key;
+  if (core.LastError() == 0) AdminCommands(core).WriteMainKey(arguments);
+  if (core.LastError() != 0) {
+    throw std::runtime_error("cannot store the AES key: error " + std::to_string(core.LastError()));
+  }
 }
 
 }  // namespace dedi::testing

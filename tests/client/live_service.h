@@ -48,9 +48,17 @@ class ChildProcess {
   int status_ = 0;
 };
 
-// Runs a program to its end with `input` on standard input; throws when it fails.
-void RunProgram(const std::vector<std::string>& argv, const Environment& environment, const std::string& input,
-                const std::filesystem::path& log);
+struct ProgramResult {
+  int exit_code = -1;  // -1 when it did not exit normally
+  std::string output;  // standard output and standard error
+};
+
+// Runs a program to its end with `input` on standard input.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const Environment& environment,
+                         const std::string& input, const std::filesystem::path& log);
+// The same, throwing when it does not exit with 0.
+void RunProgramOrThrow(const std::vector<std::string>& argv, const Environment& environment,
+                       const std::string& input, const std::filesystem::path& log);
 
 class LiveEmulator {
  public:
@@ -74,6 +82,8 @@ class LiveService {
   LiveService(const std::filesystem::path& folder, const std::string& emulator_address,
               const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout);
   int port() const { return port_; }
+  // Its folder, which is also its XDG_RUNTIME_DIR (where the device lock lives).
+  const std::filesystem::path& folder() const { return folder_; }
   // Stops the service (SIGTERM), as an administrator would.
   void Stop() { process_.Stop(); }
 
@@ -81,8 +91,14 @@ class LiveService {
   static ChildProcess Start(const std::filesystem::path& folder, const std::string& emulator_address,
                             const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
                             int port);
+  std::filesystem::path folder_;
   int port_;
   ChildProcess process_;
 };
+
+// Stores an AES key in a virtual key as the administration tool does, with
+// the factory password; throws when the key refuses.
+void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder,
+                 std::u16string_view dotted_serial, std::u16string_view vendor_code, std::u16string_view dotted_key);
 
 }  // namespace dedi::testing

@@ -10,9 +10,6 @@
 #include <thread>
 
 #include "dedi/ConvertorUnit.h"
-#include "dedi/admin_commands.h"
-#include "dedi/device_registry.h"
-#include "dedi/hid.h"
 #include "dedi/shell_client.h"
 #include "live_service.h"
 
@@ -32,22 +29,6 @@ constexpr std::u16string_view kSecondKey = u"94.111.122.139";  // 5E6F7A8B
 constexpr std::array<std::uint8_t, 16> kAesKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const std::vector<ServiceUser> kUsers = {{"bob", "bob-Pass1"}, {"carol", "carol-Pass2"}};
 
-// Stores the AES key in the first virtual key as the administration tool does.
-void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder) {
-  CoreOptions options;
-  options.variant = CoreVariant::Tool;
-  options.lock_directory = lock_folder.string();
-  TclsHID core(make_emulator_controller(emulator_address), options);
-  core.SelectDevice(kFirstKey);
-  ASSERT_EQ(core.LastError(), 0);
-  AdminArguments arguments;
-  arguments.VID = kVid;
-  arguments.CurrPWD = kPwd;
-  arguments.MainKEY = BytesToDotted(kAesKey);
-  AdminCommands(core).WriteMainKey(arguments);
-  ASSERT_EQ(core.LastError(), 0);
-}
-
 std::u16string ExpectedCipher(std::u16string_view dotted_block) {
   std::array<std::uint8_t, 16> block{};
   ParseDottedBytes(dotted_block, block);
@@ -66,7 +47,7 @@ class ShellEndToEnd : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = std::make_unique<TempFolder>("dedi-client-e2e-");
     emulator_ = std::make_unique<LiveEmulator>(folder_->path(), std::vector<std::string>{"0A1B2C3D", "5E6F7A8B"});
-    StoreAesKey(emulator_->address(), folder_->path());
+    testing::StoreAesKey(emulator_->address(), folder_->path(), kFirstKey, kVid, BytesToDotted(kAesKey));
     service_ = StartService("service", 600000ms);
   }
   static void TearDownTestSuite() {
