@@ -103,6 +103,10 @@ std::unique_ptr<StreamSocket> Fail(SOCKET s, std::string* error, const std::stri
 
 }  // namespace
 
+// Windows' clocks are not the daemon's monotonic clock (under Wine neither):
+// the daemon times these transfers from their arrival.
+std::uint64_t SubmissionTimestamp() { return 0; }
+
 std::unique_ptr<StreamSocket> ConnectStreamSocket(const EmulatorAddress& address, std::chrono::milliseconds timeout,
                                                   std::string* error) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -117,11 +117,12 @@ Reply ClientSession::Answer(const Request& request) {
               return ErrorReply{ErrorCode::kNotOpen, "open handle " + std::to_string(r.handle) + " first"};
             }
             if constexpr (std::is_same_v<T, SetFeatureRequest>) {
-              const auto error = table_.SetFeature(r.handle, r.report);
+              const auto error = table_.SetFeature(r.handle, r.report, KeyTable::TransferStart(r.submitted_ns));
               if (error) return ErrorOf(*error);
               return OkReply{};
             } else {
-              auto result = table_.GetFeature(r.handle, r.report_id, r.length);
+              auto result =
+                  table_.GetFeature(r.handle, r.report_id, r.length, KeyTable::TransferStart(r.submitted_ns));
               if (const auto* error = std::get_if<ProtocolError>(&result)) return ErrorOf(*error);
               return FeatureReportReply{std::get<std::vector<std::uint8_t>>(std::move(result))};
             }

@@ -28,7 +28,9 @@ class HidDevice {
   virtual void set_buffer_counts(int input_buffers, int overlapped_buffers) = 0;
 
   // Both return false when the transfer failed. get_feature reads the report
-  // whose id is in report[0] into report[0..length-1].
+  // whose id is in report[0] into report[0..length-1]. A backend may hand a
+  // set_feature report over before the transfer ends (the emulator backend
+  // does); a report that then fails makes the next get_feature fail.
   virtual bool set_feature(const std::uint8_t* report, std::size_t length) = 0;
   virtual bool get_feature(std::uint8_t* report, std::size_t length) = 0;
 };
