@@ -2,7 +2,7 @@
 """Static checks of the Windows DLLs with the target's objdump.
 
 Every build: the native library exports exactly its documented names, and
-the COM server exactly its four entry points. The 32-bit build, which cannot
+each COM server exactly its four entry points. The 32-bit build, which cannot
 run here, also has its calling conventions checked in the machine code: each
 stdcall export is the function whose name carries the bytes of its arguments
 and returns with "ret $bytes" (a plain "ret" for none); _SetSecret and
@@ -120,7 +120,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--objdump", required=True, help="the target's objdump")
     parser.add_argument("--library", required=True, help="LTarskHIDLock.dll or LTarskHIDLock64.dll")
-    parser.add_argument("--com", required=True, help="XTarskHIDLock.dll or XTarskHIDLock64.dll")
+    parser.add_argument("--com", required=True, action="append",
+                        help="a COM server (XTarskHIDLock, XTarskShell, 32- or 64-bit); once per server")
     parser.add_argument("--exports", required=True, help="the export table: name and argument bytes per line")
     parser.add_argument("--conventions", action="store_true", help="check the 32-bit calling conventions")
     args = parser.parse_args()
@@ -134,11 +135,12 @@ def main():
 
     base, exports = read_exports(args.objdump, args.library)
     check_names(args.library, set(exports), set(table))
-    _, com_exports = read_exports(args.objdump, args.com)
-    check_names(args.com, set(com_exports), COM_EXPORTS)
+    for server in args.com:
+        _, com_exports = read_exports(args.objdump, server)
+        check_names(server, set(com_exports), COM_EXPORTS)
     if args.conventions:
         check_conventions(args.objdump, args.library, base, exports, table)
-    checked = len(table) + len(COM_EXPORTS)
+    checked = len(table) + len(COM_EXPORTS) * len(args.com)
 
     print(f"check_windows_binaries: {'FAILED' if failures else 'PASSED'} "
           f"({checked} exports, {len(failures)} failed)")
