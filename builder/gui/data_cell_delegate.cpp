@@ -38,8 +38,12 @@ QWidget* DataCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 }
 
 void DataCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  // Committing each change updates the model, which calls this again: a cell
+  // being typed into keeps its text and caret.
   auto* line = static_cast<QLineEdit*>(editor);
-  line->setText(index.data(Qt::EditRole).toString());
+  const QString value = index.data(Qt::EditRole).toString();
+  if (line->text() == value) return;
+  line->setText(value);
   line->selectAll();
 }
 

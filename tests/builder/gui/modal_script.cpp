@@ -30,8 +30,13 @@ void ModalScript::tick() {
   }
   Step step = std::move(steps_.front());
   steps_.pop_front();
-  // Run outside this tick: a step may open nested modals of its own.
-  QTimer::singleShot(0, modal, [step = std::move(step), modal] { step(modal); });
+  // Run outside this tick: a step may open nested modals of its own. Once
+  // it returns the window may be shown again (a dialog that comes back)
+  // and is then another modal to answer.
+  QTimer::singleShot(0, modal, [this, step = std::move(step), modal] {
+    step(modal);
+    std::erase_if(handling_, [modal](const QPointer<QWidget>& w) { return w == modal; });
+  });
 }
 
 void ModalScript::expectBox(const QString& fragment, QMessageBox::StandardButton button) {
