@@ -118,7 +118,7 @@ void DevicePanel::poll() {
     const auto listing = poller_.Poll();
     if (!listing) return;
     lblDev_->setEnabled(true);
-    cbxDevices_->setEnabled(true);
+    cbxDevices_->setEnabled(choosing_enabled_);
     {
       const QSignalBlocker quiet(cbxDevices_);
       cbxDevices_->setCurrentIndex(-1);
@@ -134,6 +134,12 @@ void DevicePanel::poll() {
   } catch (const std::exception& e) {
     boxes_.Plain(QString::fromLocal8Bit(e.what()));
   }
+}
+
+void DevicePanel::setChoosingEnabled(bool enabled) {
+  choosing_enabled_ = enabled;
+  // Before the first poll the list has nothing to choose from.
+  if (poller_.LastDeviceCount() >= 0) cbxDevices_->setEnabled(enabled);
 }
 
 void DevicePanel::comboChanged() {

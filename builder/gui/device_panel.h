@@ -40,6 +40,8 @@ class DevicePanel : public QWidget {
   // The combo box's change event: selects the chosen key, or shows that none is.
   void comboChanged();
   void poll();
+  // While a key is being programmed no other key may be chosen.
+  void setChoosingEnabled(bool enabled);
 
  signals:
   // Status bar panels 0 to 2 and its hint.
@@ -60,6 +62,7 @@ class DevicePanel : public QWidget {
   // A status refresh waiting in a box or the dialog is not started again
   // by the poll or a frame change.
   bool updating_ = false;
+  bool choosing_enabled_ = true;
 
   QLabel* lblDev_;
   QComboBox* cbxDevices_;

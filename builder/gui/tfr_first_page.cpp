@@ -43,6 +43,8 @@ void TfrFirstPage::lFarsi() {
   rdoModifyTLC_->setText(QStringLiteral("تغيير فايل الگوی موجود برای تنظيمات قفل تارسک (TLC)"));
   rdoWrite_->setText(QStringLiteral("برنامه ريزي قفلها با استفاده از الگوی TLC موجود"));
   rdoManual_->setText(QStringLiteral("برنامه ريزي قفلها به صورت دستي (مرحله به مرحله)"));
+  for (QRadioButton* button : {rdoCreateTLC_, rdoModifyTLC_, rdoWrite_, rdoManual_})
+    button->setLayoutDirection(Qt::RightToLeft);
   ShowCopy(true, sbtResetEn_, sbtResetFa_);
 }
 

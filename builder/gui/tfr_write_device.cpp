@@ -78,6 +78,8 @@ void TfrWriteDevice::showStep(std::uint8_t level, const TextPair& text) {
   lblLevel_->setText(Pick(farsi_, LevelText(level, LevelC)));
 }
 
+void TfrWriteDevice::setWriteEnabled(bool enabled) { btnWrite_->setEnabled(enabled); }
+
 void TfrWriteDevice::Reset() {
   lblStatus_->setText(Pick(farsi_, kIdleStatus));
   pbrLevel_->setValue(0);

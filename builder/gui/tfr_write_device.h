@@ -29,6 +29,8 @@ class TfrWriteDevice : public WizardFrame {
   void showStep(std::uint8_t level, const TextPair& text);
   // Idle texts, bar at 0.
   void Reset();
+  // The button rests while a run is in progress.
+  void setWriteEnabled(bool enabled);
 
   std::uint8_t LevelC = 0;
 

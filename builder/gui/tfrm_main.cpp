@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -507,7 +509,10 @@ void TfrmMain::stepHelpPane() {
   const int next = current < target ? std::min(current + kHelpStep, target) : std::max(current - kHelpStep, target);
   pnlWeb_->setFixedHeight(next);
   setFixedHeight(body_height_ + next);
-  if (next == target) helpTimer_->stop();
+  if (next != target) return;
+  helpTimer_->stop();
+  // The page starts at its top once the pane is open.
+  if (target > 0) pnlWeb_->browser()->verticalScrollBar()->setValue(0);
 }
 
 void TfrmMain::openResetDialog(bool from_status) {
@@ -521,17 +526,21 @@ void TfrmMain::openResetDialog(bool from_status) {
 void TfrmMain::runWrite() {
   if (busy()) return;
   write_device_->startRun(ToQString(core_->Get_SelectedDevSerial()));
-  for (QWidget* w : std::initializer_list<QWidget*>{sbtHome_, sbtFaBackEnNext_, sbtFaNextEnBack_, sbtExit_, write_device_})
-    w->setEnabled(false);
+  // The window stays responsive between steps, but nothing may leave the
+  // page or move the programming to another key.
+  const std::initializer_list<QWidget*> resting = {sbtHome_, sbtFaBackEnNext_, sbtFaNextEnBack_, sbtExit_};
+  for (QWidget* w : resting) w->setEnabled(false);
+  write_device_->setWriteEnabled(false);
+  device_panel_->setChoosingEnabled(false);
   const auto outcome = write_run_.Run(open_file_->txtFilename()->text(), ToU16(file_password_->txtFilePWD()->text()),
                                       [this](std::uint8_t level, const TextPair& text) {
                                         write_device_->showStep(level, text);
-                                        // The window stays responsive between steps.
                                         QCoreApplication::processEvents();
                                         UpdateStatus();
                                       });
-  for (QWidget* w : std::initializer_list<QWidget*>{sbtHome_, sbtFaBackEnNext_, sbtFaNextEnBack_, sbtExit_, write_device_})
-    w->setEnabled(true);
+  for (QWidget* w : resting) w->setEnabled(true);
+  write_device_->setWriteEnabled(true);
+  device_panel_->setChoosingEnabled(true);
   if (!outcome) return;
   UpdateStatus();
   boxes_.Show(outcome->failed ? MessageKind::Error : MessageKind::Information, outcome->last_text);

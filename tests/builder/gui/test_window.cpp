@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QMenu>
+#include <QToolButton>
 
 #include <memory>
 
@@ -60,6 +62,10 @@ class WindowTest : public QObject {
   void helpFollowsFrames();
   void dataEditorKeys();
   void disabledKeyDialog();
+  void workingStateWarning_data();
+  void workingStateWarning();
+  void contextMenu_data();
+  void contextMenu();
   void modeMissingAndExitQuestion();
 };
 
@@ -336,6 +342,70 @@ void WindowTest::disabledKeyDialog() {
   QCOMPARE(key->state().lock_flags, std::uint16_t{0});
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
   QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✓"));
+}
+
+void WindowTest::workingStateWarning_data() {
+  QTest::addColumn<int>("flag");
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("warning");
+  QTest::addRow("crashed") << int{dedi::state_flag::kCrashed} << QStringLiteral("Crashed")
+                           << QStringLiteral("Dedi has been crashed and only manufacturer company can repair Dedi to exit "
+                                             "this status.");
+  QTest::addRow("blocked") << int{dedi::state_flag::kBlocked} << QStringLiteral("Blocked")
+                           << QStringLiteral("Dedi has been blocked and manufacturer company or vendor can repair Dedi "
+                                             "to exit this status.");
+}
+
+void WindowTest::workingStateWarning() {
+  QFETCH(int, flag);
+  QFETCH(QString, state);
+  QFETCH(QString, warning);
+  auto key = keys_->plug(u"0A1B2C3D");
+  key->SetLockFlag(static_cast<std::uint16_t>(flag), true);
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  script.expectBox(warning);
+  QVERIFY(d.chooseKey(0, 1));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), state);
+  // Each refresh warns again while such a key is selected.
+  script.expectBox(warning);
+  d.click(Child<QToolButton>(window.get(), "imgRefreshButton"));
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+}
+
+void WindowTest::contextMenu_data() {
+  QTest::addColumn<bool>("farsi");
+  QTest::addRow("English") << false;
+  QTest::addRow("Farsi") << true;
+}
+
+void WindowTest::contextMenu() {
+  QFETCH(bool, farsi);
+  auto window = makeWindow(farsi);
+  const std::pair<const char*, QKeySequence> shortcuts[] = {
+      {"mnuProcedures", QKeySequence(Qt::Key_F2)},          {"mnuProcedure1", QKeySequence(Qt::ALT | Qt::Key_1)},
+      {"mnuProcedure2", QKeySequence(Qt::ALT | Qt::Key_2)}, {"mnuProcedure3", QKeySequence(Qt::ALT | Qt::Key_3)},
+      {"mnuProcedure4", QKeySequence(Qt::ALT | Qt::Key_4)}, {"mnuResetEnable", QKeySequence(Qt::Key_F3)},
+      {"mnuHelp", QKeySequence(Qt::Key_F1)},                {"mnuExit", QKeySequence(Qt::Key_F10)}};
+  for (const auto& [name, keys] : shortcuts) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY2(action && action->shortcut() == keys, name);
+    QVERIFY2(window->actions().contains(action), name);  // works without the menu open
+  }
+  QCOMPARE(window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->text(),
+           farsi ? QStringLiteral("ريست و فعالسازي") : QStringLiteral("Reset/Enable"));
+  // F2 starts, as the Start button does.
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Home);
+  QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+  QCOMPARE(window->flow().Mode(), WizardMode::WM_WriteTLC);
+  QCOMPARE(WindowDriver(*window).levels(), farsi ? QStringLiteral("مرحله 1 از 3") : QStringLiteral("Level 1 of 3"));
+  emit window->customContextMenuRequested(QPoint(20, 20));
+  auto* menu = Child<QMenu>(window.get(), "pmnMain");
+  QTRY_VERIFY(menu->isVisible());
+  menu->close();
 }
 
 void WindowTest::modeMissingAndExitQuestion() {
