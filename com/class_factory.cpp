@@ -1,8 +1,5 @@
 #include "class_factory.h"
 
-#include <new>
-
-#include "hid_lock_object.h"
 #include "server_module.h"
 
 namespace dedi::com {
@@ -11,7 +8,7 @@ namespace {
 // A COM interface has no destructor in its virtual table; this one is static.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class HidLockFactory final : public IClassFactory {
+class ServerFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
@@ -40,12 +37,7 @@ class HidLockFactory final : public IClassFactory {
     const ServerTypes* types = nullptr;
     const HRESULT loaded = GetServerTypes(&types);
     if (FAILED(loaded)) return loaded;
-    auto* created = new (std::nothrow) TclsHIDLock(*types);
-    if (!created) return E_OUTOFMEMORY;
-    // The object's own reference goes once the caller holds one (or none).
-    const HRESULT hr = created->QueryInterface(iid, object);
-    created->Release();
-    return hr;
+    return CreateServerObject(*types, iid, object);
   }
 
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
@@ -61,8 +53,8 @@ class HidLockFactory final : public IClassFactory {
 
 }  // namespace
 
-IClassFactory& HidLockClassFactory() {
-  static HidLockFactory factory;
+IClassFactory& ServerClassFactory() {
+  static ServerFactory factory;
   return factory;
 }
 

@@ -1,4 +1,5 @@
-// The class object of clsHIDLock: every CreateInstance makes a new object.
+// The class object of the server's class: every CreateInstance makes a new
+// object (multi-instance).
 #pragma once
 
 #include <unknwn.h>
@@ -6,6 +7,6 @@
 namespace dedi::com {
 
 // One per process; its references keep the server loaded.
-IClassFactory& HidLockClassFactory();
+IClassFactory& ServerClassFactory();
 
 }  // namespace dedi::com

@@ -1,18 +1,13 @@
-// TclsHIDLock: the automation object behind clsHIDLock. Its IDispatch is
-// driven by the type library; every member of _clsHIDLock forwards to the
+// TclsHIDLock: the automation object behind clsHIDLock. Its COM identity
+// (IDispatch over the type library, object safety ...) is the shared
+// AutomationObject's; every member of _clsHIDLock forwards to the
 // core entry point the native library exports under the same name. The
 // object keeps no device state: registry, cursor, selection and error
 // number are the process's, shared by all objects.
 #pragma once
 
-#include <windows.h>
-#include <objsafe.h>
-#include <ocidl.h>
-
-#include <atomic>
-
 #include "XTarskHIDLock_h.h"
-#include "server_module.h"
+#include "automation_object.h"
 
 namespace dedi::com {
 
@@ -20,35 +15,9 @@ namespace dedi::com {
 // object deletes itself through its own (final) type.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class TclsHIDLock final : public _clsHIDLock, public ISupportErrorInfo, public IProvideClassInfo, public IObjectSafety {
+class TclsHIDLock final : public AutomationObject<TclsHIDLock, _clsHIDLock> {
  public:
-  explicit TclsHIDLock(const ServerTypes& types);
-  ~TclsHIDLock();
-  TclsHIDLock(const TclsHIDLock&) = delete;
-  TclsHIDLock& operator=(const TclsHIDLock&) = delete;
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-
-  // IDispatch, from the type library
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception, UINT* argument_error) override;
-
-  // ISupportErrorInfo
-  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
-
-  // IProvideClassInfo
-  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override;
-
-  // IObjectSafety
-  HRESULT STDMETHODCALLTYPE GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override;
-  HRESULT STDMETHODCALLTYPE SetInterfaceSafetyOptions(REFIID iid, DWORD option_set_mask,
-                                                      DWORD enabled_options) override;
+  using AutomationObject::AutomationObject;
 
   // _clsHIDLock, in virtual-table order
   HRESULT STDMETHODCALLTYPE Init() override;
@@ -98,12 +67,6 @@ class TclsHIDLock final : public _clsHIDLock, public ISupportErrorInfo, public I
   HRESULT STDMETHODCALLTYPE get_SelectedName(BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE get_SelectedVer(BSTR* Value) override;
   HRESULT STDMETHODCALLTYPE get_SelectedSerial(BSTR* Value) override;
-
- private:
-  std::atomic<ULONG> references_{1};
-  const ServerTypes& types_;
-  // Safety options last enabled by the host; only reported back.
-  std::atomic<DWORD> FObjectSafetyFlags{0};
 };
 #pragma GCC diagnostic pop
 

@@ -2,8 +2,6 @@
 
 #include <oleauto.h>
 
-#include "XTarskHIDLock_h.h"
-
 namespace dedi::com {
 namespace {
 
@@ -18,10 +16,10 @@ BSTR Widen(const char* text) {
 
 }  // namespace
 
-HRESULT ReportEscapedFault(const std::wstring& source, const char* message) noexcept {
+HRESULT ReportEscapedFault(REFIID interface_id, const std::wstring& source, const char* message) noexcept {
   ICreateErrorInfo* create = nullptr;
   if (SUCCEEDED(CreateErrorInfo(&create))) {
-    create->SetGUID(__uuidof(_clsHIDLock));
+    create->SetGUID(interface_id);
     create->SetSource(const_cast<LPOLESTR>(source.c_str()));
     BSTR description = Widen(message);
     create->SetDescription(description);

@@ -6,13 +6,11 @@
 
 #include <string>
 
-#include "XTarskHIDLock_h.h"
 #include "server_module.h"
 
 namespace dedi::com {
 namespace {
 
-constexpr wchar_t kDescription[] = L"Tarsk HID Dedi key automation object";
 constexpr wchar_t kThreadingModel[] = L"Both";
 
 std::wstring GuidText(REFGUID guid) {
@@ -21,7 +19,7 @@ std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-std::wstring ClassKey() { return L"CLSID\\" + GuidText(__uuidof(clsHIDLock)); }
+std::wstring ClassKey() { return L"CLSID\\" + GuidText(ThisServer().class_id); }
 
 // Writes the value `name` (nullptr: the key's default value) under
 // HKEY_CLASSES_ROOT\subkey, creating the key.
@@ -64,14 +62,14 @@ std::wstring VersionText(const TLIBATTR& attributes) {
 HRESULT WriteClassKeys(const ServerTypes& types) {
   const std::wstring class_key = ClassKey();
   const std::wstring entries[][3] = {
-      {class_key, L"", kDescription},
+      {class_key, L"", ThisServer().description},
       {class_key + L"\\InprocServer32", L"", ServerPathForRegistry()},
       {class_key + L"\\InprocServer32", L"ThreadingModel", kThreadingModel},
       {class_key + L"\\ProgID", L"", types.prog_id},
       {class_key + L"\\Version", L"", VersionText(types.attributes)},
       {class_key + L"\\TypeLib", L"", GuidText(types.attributes.guid)},
-      {types.prog_id, L"", kDescription},
-      {types.prog_id + L"\\Clsid", L"", GuidText(__uuidof(clsHIDLock))},
+      {types.prog_id, L"", ThisServer().description},
+      {types.prog_id + L"\\Clsid", L"", GuidText(ThisServer().class_id)},
   };
   for (const auto& [key, name, value] : entries) {
     const HRESULT hr = SetClassesValue(key, name.empty() ? nullptr : name.c_str(), value);

@@ -5,9 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "XTarskHIDLock_h.h"
 #include "class_factory.h"
-#include "automation_core.h"
 
 namespace dedi::com {
 namespace {
@@ -28,8 +26,9 @@ void ReleaseTypes(ServerTypes* types) {
 HRESULT LoadTypes(ServerTypes** out) {
   auto* types = new ServerTypes;
   HRESULT hr = LoadTypeLibEx(ServerModulePath().c_str(), REGKIND_NONE, &types->library);
-  if (SUCCEEDED(hr)) hr = types->library->GetTypeInfoOfGuid(__uuidof(_clsHIDLock), &types->interface_info);
-  if (SUCCEEDED(hr)) hr = types->library->GetTypeInfoOfGuid(__uuidof(clsHIDLock), &types->class_info);
+  if (SUCCEEDED(hr)) hr = types->library->GetTypeInfoOfGuid(ThisServer().interface_id, &types->interface_info);
+  if (SUCCEEDED(hr)) hr = types->library->GetTypeInfoOfGuid(ThisServer().class_id, &types->class_info);
+  types->interface_id = ThisServer().interface_id;
   TLIBATTR* attributes = nullptr;
   if (SUCCEEDED(hr)) hr = types->library->GetLibAttr(&attributes);
   if (SUCCEEDED(hr)) {
@@ -52,11 +51,11 @@ HRESULT LoadTypes(ServerTypes** out) {
 }
 
 // Unloading is allowed once nothing refers to the server any more and the
-// process has no device registry: the registry and the selection live in
-// this module, and unloading would lose them between two objects' lives.
+// server keeps no process state that unloading would lose between two
+// objects' lives.
 bool ServerCanUnload() {
   const std::lock_guard<std::mutex> lock(types_mutex);
-  if (server_references.load() != 0 || CoreRunning()) return false;
+  if (server_references.load() != 0 || ServerHoldsState()) return false;
   if (types_loaded) {
     ReleaseTypes(types_loaded);
     types_loaded = nullptr;
@@ -109,8 +108,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (!IsEqualCLSID(clsid, __uuidof(clsHIDLock))) return CLASS_E_CLASSNOTAVAILABLE;
-  return dedi::com::HidLockClassFactory().QueryInterface(iid, object);
+  if (!IsEqualCLSID(clsid, dedi::com::ThisServer().class_id)) return CLASS_E_CLASSNOTAVAILABLE;
+  return dedi::com::ServerClassFactory().QueryInterface(iid, object);
 }
 
 STDAPI DllCanUnloadNow() { return dedi::com::ServerCanUnload() ? S_OK : S_FALSE; }

@@ -1,5 +1,6 @@
 // dedi-key: lists Tarsk HID Dedi keys and uses one of them (identity, status,
-// data memory, block cipher, secret) through the LTarskHIDLock library.
+// data memory, block cipher, secret) through the LTarskHIDLock library, or
+// through a sharing service with --server.
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "dedi/ConvertorUnit.h"
 #include "key_arguments.h"
 #include "key_library.h"
+#include "key_service.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ using dedi::FromUtf8;
 using dedi::ToUtf8;
 using dedi::tools::Credentials;
 using dedi::tools::KeyLibrary;
+using dedi::tools::KeyService;
 using dedi::tools::UsageError;
 
 constexpr int kExitKeyError = 1;
@@ -40,11 +43,13 @@ std::string OneLine(std::u16string text) {
   return ToUtf8(text);
 }
 
-std::string ErrorLine(KeyLibrary& lib) {
+template <class Keys>
+std::string ErrorLine(Keys& lib) {
   return "error " + std::to_string(lib.ErrorNumber()) + ": " + OneLine(lib.ErrorText());
 }
 
-void Check(KeyLibrary& lib, const std::string& what) {
+template <class Keys>
+void Check(Keys& lib, const std::string& what) {
   if (lib.ErrorNumber() != 0) throw KeyFailure{what, lib.ErrorNumber(), OneLine(lib.ErrorText())};
 }
 
@@ -53,7 +58,23 @@ struct Settings {
   std::string device;
   std::string vid;
   std::string pwd_file;
+  std::string server;
+  std::string user;
+  std::string service_pwd_file;
 };
+
+// The sharing service's password: from --service-pwd-file, else
+// DEDI_SERVICE_PWD, else asked for (read plainly from a pipe).
+std::string ReadServicePassword(const Settings& s) {
+  if (!s.service_pwd_file.empty()) {
+    if (s.service_pwd_file == "-") return dedi::tools::ReadLine(std::cin, "service password on standard input");
+    std::ifstream file(s.service_pwd_file);
+    if (!file) throw UsageError("cannot read the password file " + s.service_pwd_file);
+    return dedi::tools::ReadLine(file, "service password in " + s.service_pwd_file);
+  }
+  if (const char* env = std::getenv("DEDI_SERVICE_PWD"); env && *env) return env;
+  return dedi::tools::ReadSecretLine("service password: ", "service password");
+}
 
 Credentials ReadCredentials(const Settings& s) {
   if (s.vid.empty()) throw UsageError("this command needs the vendor code: --vid CODE or DEDI_VID");
@@ -73,7 +94,8 @@ Credentials ReadCredentials(const Settings& s) {
           FromUtf8(dedi::tools::CheckDottedBytes(pwd, 16, "the password"))};
 }
 
-void ListKeys(KeyLibrary& lib) {
+template <class Keys>
+void ListKeys(Keys& lib) {
   const auto keys = lib.ListKeys();
   if (keys.empty()) std::cerr << "dedi-key: no key found\n";
   for (const auto& key : keys) {
@@ -82,7 +104,8 @@ void ListKeys(KeyLibrary& lib) {
 }
 
 // The key named by --device, or the only key plugged in.
-void SelectKey(KeyLibrary& lib, const Settings& s) {
+template <class Keys>
+void SelectKey(Keys& lib, const Settings& s) {
   if (!s.device.empty()) {
     lib.Select(FromUtf8(s.device));
     Check(lib, "no key with serial " + s.device);
@@ -101,12 +124,14 @@ void SelectKey(KeyLibrary& lib, const Settings& s) {
 }
 
 // Prints one line of `info`; false when the library reported an error.
-bool InfoLine(KeyLibrary& lib, const char* label, const std::u16string& value) {
+template <class Keys>
+bool InfoLine(Keys& lib, const char* label, const std::u16string& value) {
   std::cout << label << (lib.ErrorNumber() == 0 ? ToUtf8(value) : ErrorLine(lib)) << '\n';
   return lib.ErrorNumber() == 0;
 }
 
-int ShowInfo(KeyLibrary& lib, const Settings& s) {
+template <class Keys>
+int ShowInfo(Keys& lib, const Settings& s) {
   const auto key = lib.Selected();
   std::cout << "serial        " << ToUtf8(key.serial) << '\n'
             << "product       " << ToUtf8(key.name) << '\n'
@@ -151,6 +176,9 @@ int main(int argc, char** argv) {
       "Credentials: the vendor code from --vid or DEDI_VID; the password (16 dotted decimal\n"
       "bytes) from --pwd-file, else DEDI_PWD, else the factory password (all zero). It is never\n"
       "taken from the command line, where other users could see it.\n"
+      "With --server HOST:PORT the keys are those a sharing service THLwebService shares: the tool\n"
+      "logs in as --user (or DEDI_SERVICE_USER) with the password from --service-pwd-file, else\n"
+      "DEDI_SERVICE_PWD, else asked for; the service has no secret commands.\n"
       "Exit codes: 0 done, 1 the key or the library reported an error (its number and text are\n"
       "printed), 2 a wrong command line or value.");
 
@@ -161,6 +189,13 @@ int main(int argc, char** argv) {
                  "needed when several keys are plugged in");
   app.add_option("--vid", s.vid, "vendor code, four dotted decimal bytes")->envname("DEDI_VID");
   app.add_option("--pwd-file", s.pwd_file, "read the password from the first line of FILE (\"-\": standard input)");
+  auto* server_option =
+      app.add_option("--server", s.server, "use the keys of the sharing service at HOST:PORT instead of local keys");
+  app.add_option("--user", s.user, "user name at the sharing service (with --server)")->envname("DEDI_SERVICE_USER");
+  app.add_option("--service-pwd-file", s.service_pwd_file,
+                 "read the sharing service's password from the first line of FILE (\"-\": standard input; "
+                 "before the key password)")
+      ->needs(server_option);
 
   auto* info = app.add_subcommand("info", "show identity and status of the key (and its product id with --vid)");
 
@@ -195,6 +230,8 @@ int main(int argc, char** argv) {
                     "line, from standard input");
   auto* clear_secret =
       app.add_subcommand("clear-secret", "set the secret back to 0.0.0.0; reads the current secret from standard input");
+  set_secret->excludes(server_option);
+  clear_secret->excludes(server_option);
   app.require_subcommand(0, 1);
 
   try {
@@ -206,8 +243,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  try {
-    KeyLibrary lib;
+  // The same commands for local keys and for a sharing service's keys.
+  const auto run = [&](auto& lib) {
     if (s.list || app.get_subcommands().empty()) {
       ListKeys(lib);
       if (app.get_subcommands().empty()) return 0;
@@ -248,6 +285,17 @@ int main(int argc, char** argv) {
       Check(lib, "clearing the secret");
     }
     return 0;
+  };
+  try {
+    if (!s.server.empty()) {
+      const auto address = dedi::tools::ServiceAddress::Parse(s.server);
+      if (s.user.empty()) throw UsageError("--server needs the user name: --user NAME or DEDI_SERVICE_USER");
+      KeyService service(address, FromUtf8(s.user), FromUtf8(ReadServicePassword(s)));
+      Check(service, "logging in to " + s.server);
+      return run(service);
+    }
+    KeyLibrary lib;
+    return run(lib);
   } catch (const UsageError& e) {
     std::cerr << "dedi-key: " << e.what() << '\n';
     return kExitUsage;

@@ -2,8 +2,9 @@
 """Static checks of the Windows DLLs with the target's objdump.
 
 Every build: the native library exports exactly its documented names, and
-the COM server exactly its four entry points. The 32-bit build, which cannot
-run here, also has its calling conventions checked in the machine code: each
+each COM server exactly its four entry points. The 32-bit build, which cannot
+run here, also has its calling conventions checked in the machine code (and
+the network client's Port setter its cut to 16 bits): each
 stdcall export is the function whose name carries the bytes of its arguments
 and returns with "ret $bytes" (a plain "ret" for none); _SetSecret and
 _ClearSecret read their arguments from EAX and EDX and return with a plain
@@ -116,13 +117,35 @@ def check_conventions(tool, dll, base, exports, table):
                 fail(f"{name}: returns with {wrong}, expected ret {expected or '(plain)'}")
 
 
+def check_port_low16(tool, dll):
+    """The 32-bit network client keeps only the low 16 bits of a Port written:
+    put_Port hands the client a zero-extended 16-bit value (movzw, or an
+    and with 0xffff) before it calls ShellClient::SetPort."""
+    symbols = objdump(tool, "-t", dll)
+    found = re.search(r"(\S*TWSshell8put_Port\S*)", symbols)
+    if not found:
+        fail(f"{dll}: no put_Port in the symbol table")
+        return
+    _, instructions = disassemble(tool, dll, found.group(1))
+    calls = [i for i, (mnemonic, operands) in enumerate(instructions)
+             if mnemonic.startswith("call") and "ShellClient7SetPort" in operands]
+    if not calls:
+        fail(f"{dll}: put_Port does not call ShellClient::SetPort")
+        return
+    before = instructions[:calls[0]]
+    if not any(m.startswith("movzw") or (m.startswith("and") and "$0xffff," in o) for m, o in before):
+        fail(f"{dll}: put_Port passes the port without cutting it to 16 bits")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--objdump", required=True, help="the target's objdump")
     parser.add_argument("--library", required=True, help="LTarskHIDLock.dll or LTarskHIDLock64.dll")
-    parser.add_argument("--com", required=True, help="XTarskHIDLock.dll or XTarskHIDLock64.dll")
+    parser.add_argument("--com", required=True, action="append",
+                        help="a COM server (XTarskHIDLock, XTarskShell, 32- or 64-bit); once per server")
     parser.add_argument("--exports", required=True, help="the export table: name and argument bytes per line")
     parser.add_argument("--conventions", action="store_true", help="check the 32-bit calling conventions")
+    parser.add_argument("--shell-port", help="XTarskShell.dll: check that Port keeps only the low 16 bits")
     args = parser.parse_args()
 
     table = {}
@@ -134,11 +157,14 @@ def main():
 
     base, exports = read_exports(args.objdump, args.library)
     check_names(args.library, set(exports), set(table))
-    _, com_exports = read_exports(args.objdump, args.com)
-    check_names(args.com, set(com_exports), COM_EXPORTS)
+    for server in args.com:
+        _, com_exports = read_exports(args.objdump, server)
+        check_names(server, set(com_exports), COM_EXPORTS)
     if args.conventions:
         check_conventions(args.objdump, args.library, base, exports, table)
-    checked = len(table) + len(COM_EXPORTS)
+    if args.shell_port:
+        check_port_low16(args.objdump, args.shell_port)
+    checked = len(table) + len(COM_EXPORTS) * len(args.com)
 
     print(f"check_windows_binaries: {'FAILED' if failures else 'PASSED'} "
           f"({checked} exports, {len(failures)} failed)")

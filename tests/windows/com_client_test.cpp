@@ -680,7 +680,7 @@ void ObjectSafety() {
 void EscapedFaultBecomesErrorObject() {
   SetErrorInfo(0, nullptr);
   const HRESULT hr =
-      dedi::com::GuardMember(kProgId, [] { throw std::runtime_error("the key's answer could not be read"); });
+      dedi::com::GuardMember(kIid, kProgId, [] { throw std::runtime_error("the key's answer could not be read"); });
   CHECK_EQ(hr, E_UNEXPECTED);
   ComPtr<IErrorInfo> info;
   CHECK_EQ(GetErrorInfo(0, &info), S_OK);
@@ -695,8 +695,8 @@ void EscapedFaultBecomesErrorObject() {
   info->GetGUID(&guid);
   CHECK(IsEqualGUID(guid, kIid));
 
-  CHECK_EQ(dedi::com::GuardMember(kProgId, [] { throw 42; }), E_UNEXPECTED);
-  CHECK_EQ(dedi::com::GuardMember(kProgId, [] {}), S_OK);
+  CHECK_EQ(dedi::com::GuardMember(kIid, kProgId, [] { throw 42; }), E_UNEXPECTED);
+  CHECK_EQ(dedi::com::GuardMember(kIid, kProgId, [] {}), S_OK);
 }
 
 // ---- unloading -------------------------------------------------------------------

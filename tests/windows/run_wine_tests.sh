@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs of a 64-bit build (cmake --preset win64)
 # under wine64, against virtual keys of the Linux emulator daemon on
-# 127.0.0.1:
-#   run_wine_tests.sh --build DIR --emulator PATH [--win32-build DIR]
+# 127.0.0.1, and the network client against a Linux THLwebService (also on
+# 127.0.0.1) that serves those keys:
+#   run_wine_tests.sh --build DIR --emulator PATH --service PATH --service-www DIR [--win32-build DIR]
 # With a 32-bit build given, that build's type library is checked too (it is
 # data; 32-bit code cannot run here).
 #
@@ -13,26 +14,35 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: run_wine_tests.sh --build DIR --emulator PATH [--win32-build DIR]" >&2
+  echo "usage: run_wine_tests.sh --build DIR --emulator PATH --service PATH --service-www DIR [--win32-build DIR]" >&2
   exit 2
 }
 build=""
 emulator=""
 build32=""
+service=""
+service_www=""
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=${2:-}; shift 2 ;;
     --emulator) emulator=${2:-}; shift 2 ;;
     --win32-build) build32=${2:-}; shift 2 ;;
+    --service) service=${2:-}; shift 2 ;;
+    --service-www) service_www=${2:-}; shift 2 ;;
     -h|--help) usage ;;
     *) usage ;;
   esac
 done
-[ -n "$build" ] && [ -n "$emulator" ] || usage
+[ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
 build=$(cd "$build" && pwd)
 if [ ! -x "$emulator" ]; then
   echo "run_wine_tests: no emulator daemon at $emulator" >&2
   echo "  build it first: cmake --preset debug && cmake --build --preset debug --target dedi-emulator" >&2
+  exit 1
+fi
+if [ ! -x "$service" ] || [ ! -d "$service_www" ]; then
+  echo "run_wine_tests: no sharing service at $service (or no $service_www)" >&2
+  echo "  build it first: cmake --build --preset debug --target THLwebService thlweb_service_assets" >&2
   exit 1
 fi
 
@@ -49,8 +59,13 @@ export LANG=en_US.UTF-8 LC_ALL=
 unset DISPLAY WAYLAND_DISPLAY
 
 emulator_pid=""
+service_pid=""
 finish() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
   [ -z "$emulator_pid" ] || kill "$emulator_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -123,7 +138,7 @@ run_script() {
   local log
   log=$(mktemp "$work/script.XXXXXX")
   local status=0
-  "$wine" cscript //nologo "$(winpath "$1")" >"$log" || status=$?
+  "$wine" cscript //nologo "$(winpath "$1")" "${@:2}" >"$log" || status=$?
   cat "$log"
   if ! tail -n 1 "$log" | tr -d '\r' | grep -Eq ': (PASSED|FAILED) \('; then
     echo "no final PASSED/FAILED line: the script stopped at an error cscript did not report"
@@ -159,6 +174,35 @@ fi
 step regsvr32_u_XTarskHIDLock64 "$wine" regsvr32 /u /s "$com_dll"
 step regsvr32_u_again "$wine" regsvr32 /u /s "$com_dll"
 step com_client_test_unregistered run_program "$build/tests/windows/com_client_test.exe" unregistered "$com_dll"
+
+# The network client: a sharing service on 127.0.0.1 over the same daemon's
+# keys, with its own database and users.
+echo "-- starting the sharing service"
+"${PYTHON:-python3}" "$(dirname "$0")/shell_service.py" --program "$service" --www "$service_www" \
+  --emulator "unix:$work/emulator.sock" --ready-file "$work/service.ready" >"$work/service.log" 2>&1 &
+service_pid=$!
+for _ in $(seq 300); do
+  [ -s "$work/service.ready" ] && break
+  kill -0 "$service_pid" 2>/dev/null || { cat "$work/service.log"; exit 1; }
+  sleep 0.1
+done
+service_port=$(cat "$work/service.ready" 2>/dev/null || true)
+[ -n "$service_port" ] || { echo "run_wine_tests: the service did not start"; cat "$work/service.log"; exit 1; }
+echo "   serving on 127.0.0.1:$service_port"
+
+cp "$build/com/shell/XTarskShell64.dll" "$work/Tarsk Dedi/"
+shell_dll=$(winpath "$work/Tarsk Dedi/XTarskShell64.dll")
+step regsvr32_XTarskShell64 "$wine" regsvr32 /s "$shell_dll"
+step shell_client_test run_program "$build/tests/windows/shell_client_test.exe" registered "$shell_dll" \
+  "$service_port"
+step shell_test.vbs run_script "$scripts/shell_test.vbs" "$service_port"
+if [ -n "$build32" ] && [ -f "$build32/com/shell/XTarskShell.dll" ]; then
+  step typelib_XTarskShell run_program "$build/tests/windows/shell_client_test.exe" typelib32 \
+    "$(winpath "$(cd "$build32" && pwd)/com/shell/XTarskShell.dll")"
+else
+  echo "SKIP typelib_XTarskShell (no 32-bit build given)"
+fi
+step regsvr32_u_XTarskShell64 "$wine" regsvr32 /u /s "$shell_dll"
 
 echo "wine tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
