@@ -40,13 +40,13 @@ std::optional<std::u16string> CommandText(std::u16string_view name, std::span<co
   text += u'(';
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += u',';
+    // get_if for both: std::get trips GCC's null-dereference warning on i686.
     if (const auto* number = std::get_if<std::int32_t>(&arguments[i])) {
       text += Decimal(*number);
-      continue;
+    } else if (const auto* argument = std::get_if<std::u16string_view>(&arguments[i])) {
+      if (arguments.size() > 1 && argument->find(u',') != std::u16string_view::npos) return std::nullopt;
+      text += *argument;
     }
-    const std::u16string_view argument = std::get<std::u16string_view>(arguments[i]);
-    if (arguments.size() > 1 && argument.find(u',') != std::u16string_view::npos) return std::nullopt;
-    text += argument;
   }
   text += u')';
   return text;

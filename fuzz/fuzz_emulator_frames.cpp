@@ -33,9 +33,10 @@ KeyTable& Table() {
 
 void Transfer(const Request& request) {
   if (const auto* set = std::get_if<SetFeatureRequest>(&request)) {
-    Table().SetFeature(set->handle % 4, set->report);
+    Table().SetFeature(set->handle % 4, set->report, KeyTable::TransferStart(set->submitted_ns));
   } else if (const auto* get = std::get_if<GetFeatureRequest>(&request)) {
-    const auto result = Table().GetFeature(get->handle % 4, get->report_id, get->length);
+    const auto result =
+        Table().GetFeature(get->handle % 4, get->report_id, get->length, KeyTable::TransferStart(get->submitted_ns));
     if (const auto* report = std::get_if<std::vector<std::uint8_t>>(&result)) {
       Check(report->size() == get->length && (*report)[0] == get->report_id);
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
 # Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
-# Windows cross tool chain, the desktop tool and the browser.
+# Windows cross tool chain, the desktop tool's fonts, translations and screenshot
+# display, and the browser (the tool itself builds with the minimal set).
 set -euo pipefail
 
 core=(
@@ -11,13 +12,13 @@ core=(
   libhidapi-dev libudev-dev
   libssl-dev libsodium-dev libsqlite3-dev sqlite3
   libcpp-httplib-dev libcli11-dev nlohmann-json3-dev imagemagick
-  qt6-base-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   python3 procps psmisc util-linux iproute2 curl
 )
 service_extra=( wrk nginx-light chromium chromium-driver python3-selenium fonts-dejavu-core )
 gui_extra=(
-  qt6-base-dev-tools qt6-charts-dev qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
+  qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
   fonts-noto-core fonts-dejavu-core
 )
 windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 libwine-dev )

@@ -31,14 +31,14 @@ dedi::AdminArguments ArgumentsOf(const TokenDetail& detail) {
   return {detail.VID, detail.CurrPWD, detail.AdminPWD, detail.DevPWD, detail.PID, detail.MainKEY, detail.EAT};
 }
 
-bool HasPermissionTable(std::u16string_view version) { return version.ends_with(u"DP"); }
-
 void Put(const TextPair& text, std::u16string& farsi, std::u16string& english) {
   farsi = text.fa;
   english = text.en;
 }
 
 }  // namespace
+
+bool HasPermissionTable(std::u16string_view version) { return version.ends_with(u"DP"); }
 
 std::uint8_t ProgrammingSequence::BeginWrite() {
   step_ = 1;

@@ -53,9 +53,10 @@ const TextPair kFileSaved = {u"فايل ذخيره شد", u"File has been saved"
 
 bool IsWorkingOnFile(WizardMode mode) { return mode == WizardMode::WM_CreateTLC || mode == WizardMode::WM_ModifyTLC; }
 
-TextPair Append(const TextPair& prefix, const QString& tail) {
-  const std::u16string text = tail.toStdU16String();
-  return {prefix.fa + text, prefix.en + text};
+// A file name keeps its left-to-right order inside the Farsi text.
+TextPair Append(const TextPair& prefix, const QString& file_name) {
+  const std::u16string text = file_name.toStdU16String();
+  return {prefix.fa + u"\u202A" + text + u"\u202C", prefix.en + text};
 }
 
 }  // namespace

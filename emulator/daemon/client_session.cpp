@@ -17,6 +17,8 @@ namespace {
 constexpr int kFrameCompletionMs = 10000;
 // A reply the client does not take within this time ends the connection.
 constexpr int kReplySendMs = 5000;
+// Answers held back for one write at most.
+constexpr std::size_t kMaxHeldAnswers = 64 * 1024;
 
 ErrorReply ErrorOf(const ProtocolError& error) { return ErrorReply{error.code, error.message}; }
 
@@ -117,11 +119,12 @@ Reply ClientSession::Answer(const Request& request) {
               return ErrorReply{ErrorCode::kNotOpen, "open handle " + std::to_string(r.handle) + " first"};
             }
             if constexpr (std::is_same_v<T, SetFeatureRequest>) {
-              const auto error = table_.SetFeature(r.handle, r.report);
+              const auto error = table_.SetFeature(r.handle, r.report, KeyTable::TransferStart(r.submitted_ns));
               if (error) return ErrorOf(*error);
               return OkReply{};
             } else {
-              auto result = table_.GetFeature(r.handle, r.report_id, r.length);
+              auto result =
+                  table_.GetFeature(r.handle, r.report_id, r.length, KeyTable::TransferStart(r.submitted_ns));
               if (const auto* error = std::get_if<ProtocolError>(&result)) return ErrorOf(*error);
               return FeatureReportReply{std::get<std::vector<std::uint8_t>>(std::move(result))};
             }
@@ -135,12 +138,18 @@ void ClientSession::Run() {
   // Latency is modelled by timed sleeps in this thread; without timer slack they end on time.
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::vector<std::uint8_t> inbox;
+  // Answers wait here while the client has sent its next request already (a
+  // set-feature with the get-feature after it): both then go in one write and
+  // wake the client once.
+  std::vector<std::uint8_t> outbox;
   std::uint8_t buffer[16384];
   for (;;) {
     FrameParse parse = ParseFrame(inbox);
     if (parse.status == FrameParse::Status::kInvalid) {
       // The stream cannot be followed past a bad header: say why and part.
-      Send(Encode(ErrorOf(parse.error)));
+      const auto refusal = Encode(ErrorOf(parse.error));
+      outbox.insert(outbox.end(), refusal.begin(), refusal.end());
+      Send(outbox);
       break;
     }
     if (parse.status == FrameParse::Status::kComplete) {
@@ -151,18 +160,32 @@ void ClientSession::Run() {
       } catch (const std::exception& e) {
         reply = Encode(ErrorReply{ErrorCode::kMalformedFrame, std::string("cannot answer: ") + e.what()});
       }
-      if (!Send(reply)) break;
+      outbox.insert(outbox.end(), reply.begin(), reply.end());
+      // A client that keeps sending without reading does not make the outbox grow without end.
+      if (outbox.size() >= kMaxHeldAnswers) {
+        if (!Send(outbox)) break;
+        outbox.clear();
+      }
       continue;
     }
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, inbox.empty() ? -1 : kFrameCompletionMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) {
-      Send(Encode(ErrorReply{ErrorCode::kMalformedFrame, "the frame was not completed in time"}));
-      break;
+    // No whole request is waiting: take in what has come meanwhile, and when
+    // nothing has, send the answers before waiting for more.
+    ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!outbox.empty()) {
+        if (!Send(outbox)) break;
+        outbox.clear();
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, inbox.empty() ? -1 : kFrameCompletionMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        Send(Encode(ErrorReply{ErrorCode::kMalformedFrame, "the frame was not completed in time"}));
+        break;
+      }
+      got = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) : -1;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     }
-    const ssize_t got = ready > 0 ? ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) : -1;
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (got <= 0) break;
     inbox.insert(inbox.end(), buffer, buffer + got);
   }

@@ -8,6 +8,7 @@
 #include "config_files.h"
 #include "keywright/dotted_text.h"
 #include "keywright/step_actions.h"
+#include "recording_dialog.h"
 #include "scripted_wizard_host.h"
 
 namespace keywright {
@@ -15,26 +16,8 @@ namespace {
 
 using enum StepAction;
 using enum WizardMode;
+using testing::RecordingDialog;
 using testing::TempFolder;
-
-class RecordingDialog : public UserDialog {
- public:
-  struct Shown {
-    MessageKind kind;
-    TextPair text;
-  };
-  std::vector<Shown> shown;
-  std::vector<TextPair> asked;
-  std::vector<TextPair> activity;
-  bool answer = true;
-
-  void Show(MessageKind kind, const TextPair& text) override { shown.push_back({kind, text}); }
-  bool Ask(const TextPair& question) override {
-    asked.push_back(question);
-    return answer;
-  }
-  void SetActivity(const TextPair& text) override { activity.push_back(text); }
-};
 
 struct Fixture {
   StandaloneErrorNumber last_error;

@@ -12,6 +12,7 @@
 #include "../core/scoped_env.h"
 #include "dedi/admin_commands.h"
 #include "dedi/ConvertorUnit.h"
+#include "dedi/emulator_protocol.h"
 #include "dedi/key_protocol.h"
 #include "emulator_daemon.h"
 
@@ -117,18 +118,39 @@ TEST_F(DaemonTest, ADeviceObjectOfAnUnpluggedKeyKeepsItsIdentityButItsTransfersF
   const auto devices = controller->check_out(kTarskVendorId, kProductIdStandard);
   ASSERT_EQ(devices.size(), 1u);
   HidDevice& device = *devices[0];
-  std::uint8_t report[3] = {1, 0, 0};
+  std::uint8_t report[18] = {1, 0, 0};
   EXPECT_TRUE(device.set_feature(report, 3));
+  report[0] = 2;
+  EXPECT_TRUE(device.get_feature(report, 18));
   EXPECT_FALSE(controller->take_device_change());
 
   daemon_->MustControl({"unplug", "0A1B2C3D"});
   EXPECT_EQ(device.serial_number(), u"0A1B2C3D");
-  EXPECT_FALSE(device.set_feature(report, 3));
-  EXPECT_FALSE(device.get_feature(report, 3));
+  report[0] = 1;
+  device.set_feature(report, 3);  // may be handed over; the key's refusal shows in the read
+  report[0] = 2;
+  EXPECT_FALSE(device.get_feature(report, 18));
+  EXPECT_FALSE(device.get_feature(report, 18));
   EXPECT_TRUE(controller->take_device_change());
   EXPECT_FALSE(controller->take_device_change()) << "a change is reported once";
   controller->check_in_all();
   EXPECT_TRUE(controller->check_out(kTarskVendorId, kProductIdStandard).empty());
+}
+
+TEST_F(DaemonTest, AReportTheKeyRefusesFailsTheReadAfterIt) {
+  Start({"--key", "0A1B2C3D"});
+  auto controller = make_emulator_controller(daemon_->unix_address());
+  const auto devices = controller->check_out(kTarskVendorId, kProductIdStandard);
+  ASSERT_EQ(devices.size(), 1u);
+  HidDevice& device = *devices[0];
+  std::uint8_t report[emulator::kMaxReportLength] = {3};
+  device.set_feature(report, 50);  // longer than the key's report buffer
+  report[0] = 2;
+  EXPECT_FALSE(device.get_feature(report, 18)) << "the answer belongs to no request of ours";
+  report[0] = 1;
+  EXPECT_TRUE(device.set_feature(report, 3));
+  report[0] = 2;
+  EXPECT_TRUE(device.get_feature(report, 18)) << "the next pair is whole";
 }
 
 TEST_F(DaemonTest, KeysComeBackWhenTheDaemonIsStartedAgain) {

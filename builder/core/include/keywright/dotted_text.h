@@ -1,6 +1,8 @@
 // How the pages turn what is typed into the record's dotted texts and back.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,17 @@ std::u16string DottedToPassword(std::u16string_view dotted);
 
 // The text of a masked box with every blank removed ("0  .0  .0  .0  " gives "0.0.0.0").
 std::u16string WithoutBlanks(std::u16string_view masked);
+
+// The masked vendor code and main key boxes hold groups of three positions
+// ("10 .20 .300.4  "). The first group of 256 or more becomes "0  "; the
+// caret goes to the start of that group. Nullopt when every group fits a byte.
+struct MendedGroups {
+  std::u16string text;
+  std::size_t caret;
+};
+std::optional<MendedGroups> MendOversizedGroup(std::u16string_view masked);
+
+// Random Key: sixteen numbers from 0 to 254 joined by ".".
+std::u16string RandomKeyText();
 
 }  // namespace keywright

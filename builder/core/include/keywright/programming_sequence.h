@@ -38,6 +38,9 @@ class ProgrammingSequence {
   std::uint8_t step_ = 1;
 };
 
+// A version text ending in "DP": the key has a data permission table.
+bool HasPermissionTable(std::u16string_view version);
+
 struct ProgrammingOutcome {
   bool failed = false;     // the last text reports an error
   TextPair last_text;      // what the page shows in its closing box

@@ -1,0 +1,62 @@
+#include "message_boxes.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include "qt_text.h"
+#include "window_texts.h"
+
+namespace keywright::gui {
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error:
+      return QMessageBox::Critical;
+    case MessageKind::Warning:
+      return QMessageBox::Warning;
+    case MessageKind::Information:
+      return QMessageBox::Information;
+    case MessageKind::Question:
+      break;
+  }
+  return QMessageBox::Question;
+}
+
+}  // namespace
+
+int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain) {
+  QMessageBox box(parent_);
+  box.setObjectName(QStringLiteral("msgBox"));
+  box.setLayoutDirection(farsi_ ? Qt::RightToLeft : Qt::LeftToRight);
+  box.setWindowTitle(Pick(farsi_, kWindowCaption));
+  box.setIcon(plain ? QMessageBox::NoIcon : IconOf(kind));
+  box.setText(text);
+  if (kind == MessageKind::Question) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.button(QMessageBox::Yes)->setText(Pick(farsi_, u"بله", u"&Yes"));
+    box.button(QMessageBox::No)->setText(Pick(farsi_, u"خیر", u"&No"));
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأیید", u"OK"));
+  }
+  return box.exec();
+}
+
+void MessageBoxes::Show(MessageKind kind, const TextPair& text) {
+  if (kind == MessageKind::Question) {
+    Ask(text);
+    return;
+  }
+  Run(kind, MessageText(farsi_, text), false);
+}
+
+bool MessageBoxes::Ask(const TextPair& question) {
+  return Run(MessageKind::Question, MessageText(farsi_, question), false) == QMessageBox::Yes;
+}
+
+void MessageBoxes::Plain(const QString& text) { Run(MessageKind::Information, text, true); }
+
+}  // namespace keywright::gui

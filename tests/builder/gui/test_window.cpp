@@ -1,0 +1,434 @@
+// The window over in-process virtual keys: the English and Farsi layouts,
+// every page's named controls and language copies, the device panel, the
+// help pane, the data editor's keys, the disabled key's dialog and the exit
+// question.
+#include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QMenu>
+#include <QToolButton>
+
+#include <memory>
+
+#include "dedi/admin_commands.h"
+#include "dedi/key_protocol.h"
+#include "dotted_edit.h"
+#include "keywright/dotted_text.h"
+#include "tfr_data.h"
+#include "qt_text.h"
+#include "tfr_vidpwd.h"
+#include "modal_script.h"
+#include "virtual_keys.h"
+#include "window_driver.h"
+
+namespace keywright::gui::testing {
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TfrmMain> makeWindow(bool farsi) {
+    StartupSettings settings;
+    settings.farsi = farsi;
+    auto window = std::make_unique<TfrmMain>(keys_->factory(), settings, QStringLiteral(KEYWRIGHT_HELP_FOLDER));
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) qWarning("the window did not become active");
+    return window;
+  }
+  // The open editor of a data grid's current cell.
+  static QLineEdit* editorOf(QTableWidget* grid) {
+    for (QLineEdit* editor : grid->findChildren<QLineEdit*>())
+      if (editor->isVisible()) return editor;
+    return nullptr;
+  }
+  static QRect onWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+  std::unique_ptr<InProcessKeys> keys_;
+
+ private slots:
+  void init() { keys_ = std::make_unique<InProcessKeys>(); }
+
+  void layout_data();
+  void layout();
+  void pageControls_data();
+  void pageControls();
+  void deviceList();
+  void helpFollowsFrames();
+  void dataEditorKeys();
+  void disabledKeyDialog();
+  void workingStateWarning_data();
+  void workingStateWarning();
+  void contextMenu_data();
+  void contextMenu();
+  void modeMissingAndExitQuestion();
+};
+
+void WindowTest::layout_data() {
+  QTest::addColumn<bool>("farsi");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("backName");
+  QTest::addColumn<QString>("backText");
+  QTest::addRow("English") << false << QStringLiteral("..:: Dedi Programming Sofrware ::..")
+                           << QStringLiteral("sbtFaNextEnBack") << QStringLiteral("  Back    ");
+  QTest::addRow("Farsi") << true << QStringLiteral("..:: نرم افزار برنامه ريزي قفل ::..")
+                         << QStringLiteral("sbtFaBackEnNext") << QStringLiteral("   قبلي   ");
+}
+
+void WindowTest::layout() {
+  QFETCH(bool, farsi);
+  QFETCH(QString, caption);
+  QFETCH(QString, backName);
+  QFETCH(QString, backText);
+  auto window = makeWindow(farsi);
+  WindowDriver d(*window);
+  QCOMPARE(window->windowTitle(), caption);
+  QCOMPARE(window->layoutDirection(), farsi ? Qt::RightToLeft : Qt::LeftToRight);
+  QCOMPARE(d.backButton()->objectName(), backName);
+  QCOMPARE(d.backButton()->text(), backText);
+
+  // Start, Back, Next, Help, Exit from the leading edge: the left in
+  // English, the right in Farsi.
+  const QList<QPushButton*> row = {Child<QPushButton>(window.get(), "sbtHome"), d.backButton(), d.nextButton(),
+                                   Child<QPushButton>(window.get(), "sbtMore"), Child<QPushButton>(window.get(), "sbtExit")};
+  for (qsizetype i = 1; i < row.size(); ++i) {
+    const int before = onWindow(row[i - 1]).center().x();
+    const int after = onWindow(row[i]).center().x();
+    QVERIFY2(farsi ? after < before : after > before, qPrintable(row[i]->objectName()));
+  }
+  // The device panel at the trailing edge of the reading: left in English, right in Farsi.
+  const QRect panel = onWindow(Child<QWidget>(window.get(), "pnlDevices"));
+  const QRect frames = onWindow(Child<QWidget>(window.get(), "pnlFrames"));
+  QVERIFY(farsi ? panel.left() > frames.right() : panel.right() < frames.left());
+  const QRect serial = onWindow(Child<QLabel>(window.get(), "sbrPanel0"));
+  const QRect activity = onWindow(Child<QLabel>(window.get(), "sbrPanel3"));
+  QVERIFY(farsi ? serial.left() > activity.left() : serial.left() < activity.left());
+
+  QCOMPARE(d.levels(), farsi ? QStringLiteral("مرحله 0 از 0") : QStringLiteral("Level 0 of 0"));
+  QVERIFY(!Child<QLabel>(window.get(), "lblLevels")->isEnabled());
+  // The Farsi edition opens with the help pane on the start page.
+  auto* help = Child<QTextBrowser>(window.get(), "wbrHelp");
+  QCOMPARE(help->source().fileName(), farsi ? QStringLiteral("IndexFa.htm") : QStringLiteral("IndexEn.htm"));
+  QTRY_COMPARE(window->helpOpen(), farsi);
+  const int closed_height = farsi ? 0 : window->height();
+  if (farsi) {
+    d.click(Child<QPushButton>(window.get(), "sbtMore"));
+    QTRY_VERIFY(!window->helpOpen());
+  } else {
+    window->findChild<QAction*>(QStringLiteral("mnuHelp"))->trigger();
+    QTRY_VERIFY(window->height() > closed_height);
+  }
+}
+
+void WindowTest::pageControls_data() {
+  QTest::addColumn<QString>("frame");
+  QTest::addColumn<QStringList>("controls");
+  QTest::addColumn<QStringList>("copies");  // "english/farsi": only the copy of the language shows
+  const auto row = [](const char* frame, QStringList controls, QStringList copies = {}) {
+    QTest::newRow(frame) << QString::fromLatin1(frame) << controls << copies;
+  };
+  row("TfrFirstPage", {"rdoCreateTLC", "rdoModifyTLC", "rdoWrite", "rdoManual", "sbtResetFa", "sbtResetEn"},
+      {"sbtResetEn/sbtResetFa"});
+  row("TfrVIDPWD", {"medVID", "txtCurrPWD", "lblEn1", "lblFa1", "lblEn2", "lblFa2"}, {"lblEn1/lblFa1", "lblEn2/lblFa2"});
+  row("TfrPassword",
+      {"txtPWD1", "txtPWD2", "lblEn1", "lblEn2", "lblFa1", "lblFa2", "btnSetEn", "btnSetFa", "btnResetEn", "btnResetFa"},
+      {"lblEn1/lblFa1", "lblEn2/lblFa2", "btnSetEn/btnSetFa"});
+  row("TfrProduct", {"medPID", "lblEn1", "lblFa1", "btnSetEn", "btnSetFa", "btnResetEn", "btnResetFa"},
+      {"lblEn1/lblFa1", "btnResetEn/btnResetFa"});
+  row("TfrAESKey",
+      {"medKey", "lblEn1", "lblFa1", "btnRndEn", "btnRndFa", "btnResetEn", "btnResetFa", "btnSetEn", "btnSetFa"},
+      {"lblEn1/lblFa1", "btnRndEn/btnRndFa", "btnResetEn/btnResetFa"});
+  row("TfrFilePassword", {"txtFilePWD", "lblEn", "lblFa", "lblSuper", "lblOperator"}, {"lblEn/lblFa"});
+  row("TfrOpenFile", {"txtFilename", "lblFileEn", "lblFileFA", "btnBrowseEn", "btnBrowseFa"},
+      {"lblFileEn/lblFileFA", "btnBrowseEn/btnBrowseFa"});
+  row("TfrSaveFile", {"txtFilename", "lblFileEn", "lblFileFA", "btnBrowseEn", "btnBrowseFa"},
+      {"lblFileEn/lblFileFA", "btnBrowseEn/btnBrowseFa"});
+  row("TfrSaveMode", {"rdoOverwrite", "rdoSaveAs", "chkProtectPWD"});
+  row("TfrWriteDevice", {"lblSerialTitle", "lblSerial", "lblStatus", "lblLevel", "pbrLevel", "chkAuto", "btnWrite"});
+  row("TfrData", {"pgcData", "TabHexView", "TabDecimalView", "TabCharacterView", "TabStringView", "grdHexDecimal",
+                  "grdDecimalView", "grdCharacterView", "memDataBlock", "pnlButs", "sbtFill", "sbtClear", "sbtOpen",
+                  "sbtSave", "sbtRead", "sbtWrite", "ChkMouseTracking"});
+  row("TfrDataPerm",
+      {"cbxSize1", "cbxSize5", "txtSizeEx", "cbxReader1", "cbxReader6", "cbxWriter1", "cbxWriter6", "lblPosE0",
+       "lblPosE6", "lblPosF0", "lblPosF6", "lblPartE1", "lblPartE6", "lblPartF1", "lblPartF6", "lblS", "lblR", "lblW",
+       "btnWriteEAT", "btnLoad2CBX", "btnChartshow", "pnlDisable"},
+      {"lblPartE1/lblPartF1", "lblPosE3/lblPosF3"});
+  row("TfrChartShow", {"Chart1", "sbtBack"});
+}
+
+void WindowTest::pageControls() {
+  QFETCH(QString, frame);
+  QFETCH(QStringList, controls);
+  QFETCH(QStringList, copies);
+  auto window = makeWindow(false);
+  auto* page = qobject_cast<WizardFrame*>(window->findChild<QWidget*>(frame));
+  QVERIFY(page);
+  for (const QString& name : controls)
+    QVERIFY2(page->findChildren<QWidget*>(name).size() == 1, qPrintable(frame + QLatin1Char('/') + name));
+  for (const bool farsi : {false, true}) {
+    page->applyLanguage(farsi);
+    for (const QString& pair : copies) {
+      const QStringList names = pair.split(QLatin1Char('/'));
+      QVERIFY2(page->findChild<QWidget*>(names[0])->isVisibleTo(page) == !farsi, qPrintable(pair));
+      QVERIFY2(page->findChild<QWidget*>(names[1])->isVisibleTo(page) == farsi, qPrintable(pair));
+    }
+  }
+}
+
+void WindowTest::deviceList() {
+  for (int n = 0; n < 9; ++n) keys_->plug(u"0A1B2C0" + std::u16string(1, static_cast<char16_t>(u'0' + n)));
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  auto* devices = Child<QComboBox>(window.get(), "cbxDevices");
+  QCOMPARE(devices->placeholderText(), QStringLiteral("Searching Device"));
+  QVERIFY(!devices->isEnabled());
+  QVERIFY(d.chooseKey(2, 8));  // a ninth key is not listed
+  QCOMPARE(devices->placeholderText(), QStringLiteral("9 Devices Found"));
+  QVERIFY(devices->currentText().endsWith(QStringLiteral("10.27.44.2 (V.9.2)")));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel0")->text(), QStringLiteral("10.27.44.2"));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+  QCOMPARE(window->statusBar()->toolTip(), QStringLiteral("Dedi is working in Normal state"));
+  QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✗"));
+
+  // Unplugging the selected key empties the panel at the next poll.
+  keys_->bus().Unplug(u"0A1B2C02");
+  QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>(window.get(), "sbrPanel0")->text(), QStringLiteral("--"), 4000);
+  QCOMPARE(devices->currentIndex(), -1);
+  QVERIFY(!Child<QLabel>(window.get(), "lblCS1")->isEnabled());
+  QCOMPARE(window->statusBar()->toolTip(), QStringLiteral("There is no selected device"));
+}
+
+void WindowTest::helpFollowsFrames() {
+  keys_->plug(u"0A1B2C3D");
+  auto window = makeWindow(true);
+  WindowDriver d(*window);
+  auto* help = Child<QTextBrowser>(window.get(), "wbrHelp");
+  window->findChild<QAction*>(QStringLiteral("mnuProcedure1"))->trigger();  // Alt+1
+  QCOMPARE(help->source().fileName(), QStringLiteral("VIDPWDFa.htm"));
+  QCOMPARE(d.levels(), QStringLiteral("مرحله 1 از 11"));
+  d.type(d.in<QLineEdit>("TfrVIDPWD", "medVID"), QStringLiteral("1.2.3.4"));
+  QCOMPARE(d.in<DottedEdit>("TfrVIDPWD", "medVID")->masked(), std::u16string(u"1  .2  .3  .4  "));
+  for (const char* page : {"AdminPWDFa.htm", "DevPWDFa.htm", "ProductIDFa.htm", "MainAESFa.htm"}) {
+    if (d.frame("TfrPassword")->isVisible()) {
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD1"), QString::fromLatin1(page).left(5));
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD2"), QString::fromLatin1(page).left(5));
+    }
+    d.next();
+    QCOMPARE(help->source().fileName(), QString::fromLatin1(page));
+  }
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_MainKey);
+}
+
+void WindowTest::dataEditorKeys() {
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  window->findChild<QAction*>(QStringLiteral("mnuProcedure1"))->trigger();
+  d.type(d.in<QLineEdit>("TfrVIDPWD", "medVID"), QStringLiteral("10.20.30.40"));
+  d.next();
+  for (const char* name : {"txtPWD1", "txtPWD2"}) d.type(d.in<QLineEdit>("TfrPassword", name), QStringLiteral("a"));
+  d.next();
+  for (const char* name : {"txtPWD1", "txtPWD2"}) d.type(d.in<QLineEdit>("TfrPassword", name), QStringLiteral("b"));
+  d.next();
+  d.next();
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Data);
+  auto* data = qobject_cast<TfrData*>(d.frame("TfrData"));
+
+  auto* tabs = d.in<QTabWidget>("TfrData", "pgcData");
+  tabs->setCurrentIndex(0);
+  auto* hex = d.in<QTableWidget>("TfrData", "grdHexDecimal");
+  hex->setFocus();
+  hex->setCurrentCell(0, 0);
+  QLineEdit* editor = editorOf(hex);
+  QVERIFY(editor);
+  editor->clear();
+  QTest::keyClicks(editor, QStringLiteral("1fG"));  // G is dropped, f turns upper case
+  QCOMPARE(editor->text(), QStringLiteral("1F"));
+  QCOMPARE(data->DataHEXStr().substr(0, 2), std::u16string(u"1F"));
+  QTest::keyClick(editor, Qt::Key_F);  // 1FF does not fit a byte
+  QCOMPARE(editor->text(), QStringLiteral("00"));
+  QCOMPARE(data->DataHEXStr().substr(0, 2), std::u16string(u"00"));
+  QTest::keyClick(editor, Qt::Key_Return);  // on to the next cell
+  QCOMPARE(hex->currentColumn(), 1);
+  editor = editorOf(hex);
+  QVERIFY(editor);
+  editor->clear();
+  QTest::keyClick(editor, Qt::Key_A);
+  QCOMPARE(data->DataHEXStr().substr(0, 4), std::u16string(u"000A"));
+  editor->clear();
+  QTest::keyClick(editor, Qt::Key_Backspace);  // an empty cell: back to the previous one
+  QCOMPARE(hex->currentColumn(), 0);
+
+  tabs->setCurrentIndex(1);
+  auto* decimal = d.in<QTableWidget>("TfrData", "grdDecimalView");
+  QCOMPARE(decimal->item(0, 1)->text(), QStringLiteral("10"));
+  decimal->setFocus();
+  decimal->setCurrentCell(0, 2);
+  editor = editorOf(decimal);
+  QVERIFY(editor);
+  editor->clear();
+  QTest::keyClicks(editor, QStringLiteral("3x00"));  // x is dropped; 300 does not fit
+  QCOMPARE(editor->text(), QStringLiteral("0"));
+  QCOMPARE(data->DataHEXStr().substr(4, 2), std::u16string(u"00"));
+
+  script.expectInput(QStringLiteral("#65"));
+  d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
+  QTRY_VERIFY(script.done());
+  std::u16string all_a;
+  for (int i = 0; i < 400; ++i) all_a += u"41";
+  QCOMPARE(data->DataHEXStr(), all_a);
+  d.click(d.in<QAbstractButton>("TfrData", "sbtClear"));
+  std::u16string all_spaces;
+  for (int i = 0; i < 400; ++i) all_spaces += u"20";
+  QCOMPARE(data->DataHEXStr(), all_spaces);
+}
+
+void WindowTest::disabledKeyDialog() {
+  auto key = keys_->plug(u"0A1B2C3D");
+  {
+    auto core = keys_->factory()();
+    core->SelectDevice(u"0A1B2C3D");
+    dedi::AdminArguments admin;
+    admin.VID = u"10.20.30.40";
+    admin.CurrPWD = PasswordToDotted(u"");
+    admin.AdminPWD = PasswordToDotted(u"admin");
+    dedi::AdminCommands(*core).WriteAdminPWD(admin);
+    QCOMPARE(core->LastError(), std::uint8_t{0});
+  }
+  key->SetLockFlag(dedi::state_flag::kDisabled, true);
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+
+  // Steps check into `seen` and always go on: a step that stopped halfway would leave the dialog open.
+  QStringList seen;
+  const auto fill = [](QWidget* dialog, const QString& password) {
+    auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
+    credentials->medVID()->setDotted(u"10.20.30.40");
+    credentials->txtCurrPWD()->setText(password);
+  };
+  // Cancel asks while the key is disabled; No keeps the dialog, Yes leaves it.
+  script.expect([&](QWidget* dialog) {
+    seen << dialog->windowTitle();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+    seen << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::No);
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
+  // The dialog comes back, emptied, while the key stays disabled; a wrong password keeps it open.
+  script.expect([&](QWidget* dialog) {
+    seen << ToQString(Child<TfrVIDPWD>(dialog, "TfrVIDPWD1")->medVID()->masked());
+    fill(dialog, QStringLiteral("guess"));
+    Child<QPushButton>(dialog, "btnEnable")->click();
+    seen << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    fill(dialog, QStringLiteral("admin"));
+    Child<QPushButton>(dialog, "btnEnable")->click();
+  });
+  script.expectBox(QStringLiteral("Error in enabling:Invalid VID or Password"));
+  script.expectBox(QStringLiteral("Device has been enabled successfuly"));
+
+  QVERIFY(d.chooseKey(0, 1));
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+  QCOMPARE(seen, (QStringList{QStringLiteral("Reset/Enable device"), QStringLiteral("stayed"),
+                              QStringLiteral("0  .0  .0  .0  "), QStringLiteral("stayed")}));
+  QCOMPARE(key->state().lock_flags, std::uint16_t{0});
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+  QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✓"));
+}
+
+void WindowTest::workingStateWarning_data() {
+  QTest::addColumn<int>("flag");
+  QTest::addColumn<QString>("state");
+  QTest::addColumn<QString>("warning");
+  QTest::addRow("crashed") << int{dedi::state_flag::kCrashed} << QStringLiteral("Crashed")
+                           << QStringLiteral("Dedi has been crashed and only manufacturer company can repair Dedi to exit "
+                                             "this status.");
+  QTest::addRow("blocked") << int{dedi::state_flag::kBlocked} << QStringLiteral("Blocked")
+                           << QStringLiteral("Dedi has been blocked and manufacturer company or vendor can repair Dedi "
+                                             "to exit this status.");
+}
+
+void WindowTest::workingStateWarning() {
+  QFETCH(int, flag);
+  QFETCH(QString, state);
+  QFETCH(QString, warning);
+  auto key = keys_->plug(u"0A1B2C3D");
+  key->SetLockFlag(static_cast<std::uint16_t>(flag), true);
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  script.expectBox(warning);
+  QVERIFY(d.chooseKey(0, 1));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), state);
+  // Each refresh warns again while such a key is selected.
+  script.expectBox(warning);
+  d.click(Child<QToolButton>(window.get(), "imgRefreshButton"));
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+}
+
+void WindowTest::contextMenu_data() {
+  QTest::addColumn<bool>("farsi");
+  QTest::addRow("English") << false;
+  QTest::addRow("Farsi") << true;
+}
+
+void WindowTest::contextMenu() {
+  QFETCH(bool, farsi);
+  auto window = makeWindow(farsi);
+  const std::pair<const char*, QKeySequence> shortcuts[] = {
+      {"mnuProcedures", QKeySequence(Qt::Key_F2)},          {"mnuProcedure1", QKeySequence(Qt::ALT | Qt::Key_1)},
+      {"mnuProcedure2", QKeySequence(Qt::ALT | Qt::Key_2)}, {"mnuProcedure3", QKeySequence(Qt::ALT | Qt::Key_3)},
+      {"mnuProcedure4", QKeySequence(Qt::ALT | Qt::Key_4)}, {"mnuResetEnable", QKeySequence(Qt::Key_F3)},
+      {"mnuHelp", QKeySequence(Qt::Key_F1)},                {"mnuExit", QKeySequence(Qt::Key_F10)}};
+  for (const auto& [name, keys] : shortcuts) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY2(action && action->shortcut() == keys, name);
+    QVERIFY2(window->actions().contains(action), name);  // works without the menu open
+  }
+  QCOMPARE(window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->text(),
+           farsi ? QStringLiteral("ريست و فعالسازي") : QStringLiteral("Reset/Enable"));
+  // F2 starts, as the Start button does.
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Home);
+  QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+  QCOMPARE(window->flow().Mode(), WizardMode::WM_WriteTLC);
+  QCOMPARE(WindowDriver(*window).levels(), farsi ? QStringLiteral("مرحله 1 از 3") : QStringLiteral("Level 1 of 3"));
+  emit window->customContextMenuRequested(QPoint(20, 20));
+  auto* menu = Child<QMenu>(window.get(), "pmnMain");
+  QTRY_VERIFY(menu->isVisible());
+  menu->close();
+}
+
+void WindowTest::modeMissingAndExitQuestion() {
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  d.click(Child<QPushButton>(window.get(), "sbtHome"));
+  script.expectBox(QStringLiteral("Please select wizard working mode!"));
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Home);
+  QCOMPARE(d.levels(), QStringLiteral("Level 1 of 1"));
+
+  script.expectBox(QStringLiteral("Would you like to exit?"), QMessageBox::No);
+  d.click(Child<QPushButton>(window.get(), "sbtExit"));
+  QVERIFY(window->isVisible());
+  script.expectBox(QStringLiteral("Would you like to exit?"), QMessageBox::Yes);
+  window->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();  // F10
+  QTRY_VERIFY(!window->isVisible());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+  QCOMPARE(script.boxes().size(), 3);
+}
+
+}  // namespace keywright::gui::testing
+
+QTEST_MAIN(keywright::gui::testing::WindowTest)
+#include "test_window.moc"
