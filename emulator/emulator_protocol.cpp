@@ -1,5 +1,6 @@
 #include "dedi/emulator_protocol.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 
@@ -16,6 +17,10 @@ class Writer {
   void U32(std::uint32_t v) {
     U16(static_cast<std::uint16_t>(v & 0xFFFFu));
     U16(static_cast<std::uint16_t>(v >> 16));
+  }
+  void U64(std::uint64_t v) {
+    U32(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    U32(static_cast<std::uint32_t>(v >> 32));
   }
   void Bytes(std::span<const std::uint8_t> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
   void Utf8(const std::string& s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
@@ -48,6 +53,10 @@ class Reader {
   std::uint32_t U32() {
     const std::uint16_t lo = U16();
     return lo | (static_cast<std::uint32_t>(U16()) << 16);
+  }
+  std::uint64_t U64() {
+    const std::uint32_t lo = U32();
+    return lo | (static_cast<std::uint64_t>(U32()) << 32);
   }
   std::u16string Text() {
     const std::size_t units = U8();
@@ -130,13 +139,11 @@ FrameParse ParseFrame(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> EncodeFrame(MessageType type, std::span<const std::uint8_t> payload) {
   if (payload.size() > kMaxPayload) throw std::invalid_argument("frame payload above the limit");
   const auto length = static_cast<std::uint32_t>(payload.size());
-  std::vector<std::uint8_t> frame{kProtocolVersion,
-                                  static_cast<std::uint8_t>(type),
-                                  static_cast<std::uint8_t>(length & 0xFFu),
-                                  static_cast<std::uint8_t>((length >> 8) & 0xFFu),
-                                  static_cast<std::uint8_t>((length >> 16) & 0xFFu),
-                                  static_cast<std::uint8_t>(length >> 24)};
-  frame.insert(frame.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> frame(kHeaderSize + payload.size());
+  frame[0] = kProtocolVersion;
+  frame[1] = static_cast<std::uint8_t>(type);
+  for (std::size_t i = 0; i < 4; ++i) frame[2 + i] = static_cast<std::uint8_t>((length >> (8 * i)) & 0xFFu);
+  std::copy(payload.begin(), payload.end(), frame.begin() + kHeaderSize);
   return frame;
 }
 
@@ -153,10 +160,12 @@ std::vector<std::uint8_t> Encode(const Request& request) {
         } else if constexpr (std::is_same_v<T, SetFeatureRequest>) {
           if (!ValidReportLength(r.report.size())) throw std::invalid_argument("report length out of range");
           w.U32(r.handle);
+          w.U64(r.submitted_ns);
           w.Bytes(r.report);
           return w.Finish(MessageType::kSetFeature);
         } else if constexpr (std::is_same_v<T, GetFeatureRequest>) {
           w.U32(r.handle);
+          w.U64(r.submitted_ns);
           w.U8(r.report_id);
           w.U8(r.length);
           return w.Finish(MessageType::kGetFeature);
@@ -223,7 +232,10 @@ std::variant<Request, ProtocolError> DecodeRequest(const Frame& frame) {
     case MessageType::kSetFeature: {
       SetFeatureRequest r;
       r.handle = in.U32();
-      if (!in.Exact() && in.remaining() == 0) return Malformed("set feature needs a handle and a report");
+      r.submitted_ns = in.U64();
+      if (!in.Exact() && in.remaining() == 0) {
+        return Malformed("set feature needs a handle, a submission time and a report");
+      }
       r.report = in.Rest();
       if (!ValidReportLength(r.report.size())) {
         return ProtocolError{ErrorCode::kLengthOutOfRange, "report length must be 1 to 64 bytes"};
@@ -233,9 +245,10 @@ std::variant<Request, ProtocolError> DecodeRequest(const Frame& frame) {
     case MessageType::kGetFeature: {
       GetFeatureRequest r;
       r.handle = in.U32();
+      r.submitted_ns = in.U64();
       r.report_id = in.U8();
       r.length = in.U8();
-      if (!in.Exact()) return Malformed("get feature carries a handle, a report id and a length");
+      if (!in.Exact()) return Malformed("get feature carries a handle, a submission time, a report id and a length");
       if (!ValidReportLength(r.length)) {
         return ProtocolError{ErrorCode::kLengthOutOfRange, "report length must be 1 to 64 bytes"};
       }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds every configuration once and runs all tests: the debug build, the
-# AddressSanitizer/UBSan build, and short libFuzzer runs of every fuzz target.
+# Windows cross builds (under wine64), the AddressSanitizer/UBSan build, and
+# short libFuzzer runs of every fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+# One compiler cache for every checkout of this machine: paths are made
+# relative so that a fresh clone in another folder still hits it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs="${JOBS:-$(nproc)}"
 
 step() { printf '\n==== %s\n' "$*"; }
@@ -15,6 +18,20 @@ step "debug build and tests"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug
+
+# The Windows DLLs and COM servers: the 32-bit builds are checked statically
+# (this machine runs no 32-bit code), the 64-bit ones are tested under wine64
+# against the debug build's dedi-emulator.
+step "Windows builds (MinGW-w64) and their tests under wine64"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+  for preset in win32 win64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset"
+  done
+else
+  echo "skipped: no MinGW-w64 or wine64 (DEDI_DEPS=minimal)"
+fi
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake --preset asan >/dev/null

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dedi/ConvertorUnit.h"
+#include "dedi/demo_keys.h"
 #include "dedi/device_registry.h"
 #include "dedi/in_process_hid.h"
 #include "dedi/key_firmware.h"
@@ -16,21 +17,8 @@ using dedi::ToUtf8;
 
 std::unique_ptr<dedi::HidController> DemoController() {
   auto bus = dedi::VirtualKeyBus::Create();
-  const struct {
-    const char16_t* serial;
-    const char16_t* product;
-    std::uint16_t product_id;
-  } demo[] = {
-      {u"0A1B2C3D", u"Tarsk HID Dedi FULL", dedi::kProductIdStandard},
-      {u"1122334455667788", u"Tarsk HID Dedi with Data", dedi::kProductIdExtended},
-  };
-  for (const auto& d : demo) {
-    dedi::KeyIdentity id;
-    id.serial = d.serial;
-    id.product = d.product;
-    id.product_id = d.product_id;
-    id.vendor_code = {10, 20, 30, 40};
-    bus->Plug(std::make_shared<dedi::KeyFirmware>(id));
+  for (const dedi::KeyIdentity& identity : dedi::DemoKeyIdentities()) {
+    bus->Plug(std::make_shared<dedi::KeyFirmware>(identity));
   }
   return std::make_unique<dedi::InProcessHidController>(bus);
 }
@@ -45,7 +33,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Lists the Tarsk HID Dedi keys this machine can reach, with identity and status.\n"
                "Real keys through hidraw, or virtual keys of the emulator daemon named by DEDI_EMULATOR."};
   bool demo = false;
-  app.add_flag("--demo", demo, "show two in-process virtual keys instead of the machine's keys");
+  app.add_flag("--demo", demo, "show the demo keys, in process, instead of the machine's keys");
   CLI11_PARSE(app, argc, argv);
 
   dedi::TclsHID core(demo ? DemoController() : dedi::make_default_hid_controller());

@@ -8,7 +8,7 @@ std::unique_ptr<HidController> make_default_hid_controller() {
   if (const char* address = std::getenv("DEDI_EMULATOR"); address && *address) {
     return make_emulator_controller(address);
   }
-  return make_hidapi_controller();
+  return make_platform_hid_controller();
 }
 
 }  // namespace dedi

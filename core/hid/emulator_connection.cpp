@@ -21,7 +21,11 @@ std::unique_ptr<EmulatorConnection> EmulatorConnection::Connect(const EmulatorAd
   if (subscribe) {
     const auto reply = connection->Call(SubscribeRequest{}, timeout);
     if (!reply || !std::holds_alternative<OkReply>(*reply)) {
-      if (error) *error = "the emulator at " + address.ToString() + " did not accept the subscription";
+      const auto* refusal = reply ? std::get_if<ErrorReply>(&*reply) : nullptr;
+      if (error) {
+        *error = "the emulator at " + address.ToString() + " did not take the subscription: " +
+                 (refusal ? refusal->message : connection->close_reason());
+      }
       return nullptr;
     }
   }
@@ -31,6 +35,9 @@ std::unique_ptr<EmulatorConnection> EmulatorConnection::Connect(const EmulatorAd
 void EmulatorConnection::Close(std::string reason) {
   socket_.reset();
   inbox_.clear();
+  // What was submitted gets no answer now: count it as refused.
+  refused_.insert(submitted_.begin(), submitted_.end());
+  submitted_.clear();
   close_reason_ = std::move(reason);
 }
 
@@ -51,6 +58,11 @@ std::optional<Reply> EmulatorConnection::TakeFrames() {
     Reply reply = std::get<Reply>(std::move(decoded));
     if (std::holds_alternative<DeviceEvent>(reply)) {
       ++events_;
+      continue;
+    }
+    if (!submitted_.empty()) {
+      if (!std::holds_alternative<OkReply>(reply)) refused_.insert(submitted_.front());
+      submitted_.pop_front();
       continue;
     }
     return reply;
@@ -85,6 +97,22 @@ std::optional<Reply> EmulatorConnection::Call(const Request& request, std::chron
   }
 }
 
+bool EmulatorConnection::Submit(const Request& request, std::uint32_t tag, std::chrono::milliseconds timeout) {
+  std::lock_guard lock(mutex_);
+  if (!socket_) return false;
+  if (!socket_->SendAll(Encode(request), std::chrono::steady_clock::now() + timeout)) {
+    Close("the emulator is gone (sending failed)");
+    return false;
+  }
+  submitted_.push_back(tag);
+  return true;
+}
+
+bool EmulatorConnection::TakeRefusal(std::uint32_t tag) {
+  std::lock_guard lock(mutex_);
+  return refused_.erase(tag) > 0;
+}
+
 bool EmulatorConnection::Poll() {
   std::lock_guard lock(mutex_);
   while (socket_) {
@@ -94,7 +122,7 @@ bool EmulatorConnection::Poll() {
       Close("the emulator closed the connection");
       break;
     }
-    // Between calls only events may arrive; anything else breaks the request order.
+    // Between calls only events and replies to submitted requests may arrive.
     if (TakeFrames()) Close("the emulator sent a reply nobody asked for");
   }
   return socket_ != nullptr;

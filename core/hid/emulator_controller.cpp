@@ -2,6 +2,8 @@
 // subscribed to device events; the events are taken in without waiting when
 // the registry asks for a device change, so no thread of ours runs.
 //
+// A set-feature is pipelined with the get-feature after it (see set_feature).
+//
 // A lost connection counts as a device change (its keys are gone for us), and
 // so does a new one: the registry then rebuilds its list from what the daemon
 // has now. Device objects belong to the connection they were listed on; after
@@ -11,6 +13,7 @@
 
 #include "dedi/emulator_connection.h"
 #include "dedi/hid.h"
+#include "stream_socket.h"
 
 namespace dedi {
 namespace {
@@ -36,8 +39,8 @@ class EmulatorHidDevice final : public HidDevice {
   bool get_feature(std::uint8_t* report, std::size_t length) override;
 
  private:
-  // The reply to `request` on this device's connection, opening the key first if needed.
-  std::optional<Reply> Transfer(const Request& request);
+  // This device's connection with the key opened on it; nullptr when either failed.
+  EmulatorConnection* OpenedConnection();
 
   EmulatorHidController& controller_;
   DeviceInfo info_;
@@ -114,29 +117,37 @@ class EmulatorHidController final : public HidController {
   std::vector<std::unique_ptr<EmulatorHidDevice>> devices_;
 };
 
-std::optional<Reply> EmulatorHidDevice::Transfer(const Request& request) {
+EmulatorConnection* EmulatorHidDevice::OpenedConnection() {
   EmulatorConnection* connection = controller_.ConnectionOf(generation_);
-  if (!connection) return std::nullopt;
-  if (!opened_) {
-    const auto opened = connection->Call(OpenRequest{info_.handle}, controller_.reply_timeout());
-    if (!opened || !std::holds_alternative<OkReply>(*opened)) return std::nullopt;
-    opened_ = true;
-  }
-  return connection->Call(request, controller_.reply_timeout());
+  if (!connection || opened_) return connection;
+  const auto opened = connection->Call(OpenRequest{info_.handle}, controller_.reply_timeout());
+  opened_ = opened && std::holds_alternative<OkReply>(*opened);
+  return opened_ ? connection : nullptr;
 }
 
+// The report is handed over without waiting for the key to take it: the
+// get-feature that follows waits for both, so a request/answer pair costs one
+// round trip to the daemon and not two. A report the key refused fails that
+// get-feature.
 bool EmulatorHidDevice::set_feature(const std::uint8_t* report, std::size_t length) {
   if (!report || length == 0 || length > kMaxReportLength) return false;
-  const auto reply = Transfer(SetFeatureRequest{info_.handle, std::vector<std::uint8_t>(report, report + length)});
-  return reply && std::holds_alternative<OkReply>(*reply);
+  EmulatorConnection* connection = OpenedConnection();
+  if (!connection) return false;
+  const SetFeatureRequest request{info_.handle, SubmissionTimestamp(),
+                                  std::vector<std::uint8_t>(report, report + length)};
+  connection->TakeRefusal(info_.handle);  // an older refusal was about an older request
+  return connection->Submit(request, info_.handle, controller_.reply_timeout());
 }
 
 bool EmulatorHidDevice::get_feature(std::uint8_t* report, std::size_t length) {
   if (!report || length == 0 || length > kMaxReportLength) return false;
-  const auto reply =
-      Transfer(GetFeatureRequest{info_.handle, report[0], static_cast<std::uint8_t>(length)});
+  EmulatorConnection* connection = OpenedConnection();
+  if (!connection) return false;
+  const GetFeatureRequest request{info_.handle, SubmissionTimestamp(), report[0], static_cast<std::uint8_t>(length)};
+  const auto reply = connection->Call(request, controller_.reply_timeout());
+  const bool request_refused = connection->TakeRefusal(info_.handle);
   const auto* answer = reply ? std::get_if<FeatureReportReply>(&*reply) : nullptr;
-  if (!answer || answer->report.size() != length) return false;
+  if (request_refused || !answer || answer->report.size() != length) return false;
   std::copy(answer->report.begin(), answer->report.end(), report);
   return true;
 }

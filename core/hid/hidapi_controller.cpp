@@ -123,6 +123,6 @@ class HidapiController final : public HidController {
 
 }  // namespace
 
-std::unique_ptr<HidController> make_hidapi_controller() { return std::make_unique<HidapiController>(); }
+std::unique_ptr<HidController> make_platform_hid_controller() { return std::make_unique<HidapiController>(); }
 
 }  // namespace dedi

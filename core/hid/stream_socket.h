@@ -25,6 +25,11 @@ class StreamSocket {
   virtual ReceiveStatus Receive(std::vector<std::uint8_t>& into, Deadline deadline) = 0;
 };
 
+// Now, in nanoseconds of the clock the daemon reads (the machine's monotonic
+// clock), to stamp a transfer's submission; 0 where this platform cannot read
+// that clock, and the daemon then times the transfer from its arrival.
+std::uint64_t SubmissionTimestamp();
+
 // nullptr with the reason in *error when no connection is made within `timeout`.
 std::unique_ptr<StreamSocket> ConnectStreamSocket(const EmulatorAddress& address, std::chrono::milliseconds timeout,
                                                   std::string* error);

@@ -29,8 +29,9 @@ class ClientSession {
   void Run();
   // From any thread: ends Run() soon.
   void Shutdown();
-  // From any thread. Never blocks on the client: one that does not read its
-  // events is dropped, since a lost event would leave it with a stale list.
+  // From any thread; never blocks on the client. When the client's socket is
+  // full the event is left out: the events it has not read yet tell it of a
+  // change just as well, so nothing is lost and a slow client is not dropped.
   void SendEvent(std::span<const std::uint8_t> frame);
 
   bool subscribed() const { return subscribed_; }
@@ -40,12 +41,15 @@ class ClientSession {
   Reply Answer(const Frame& frame);
   Reply Answer(const Request& request);
   bool Send(std::span<const std::uint8_t> bytes);
+  // Sends what the socket takes now; false on a broken connection.
+  bool SendWithoutWaiting(std::span<const std::uint8_t>& bytes);
 
   const int fd_;
   const bool control_allowed_;
   KeyTable& table_;
   ControlHandler& control_;
   std::mutex write_mutex_;  // replies and events never interleave
+  std::vector<std::uint8_t> unsent_event_;  // the rest of an event the socket took only part of
   std::set<std::uint32_t> opened_;
   std::atomic<bool> subscribed_{false};
   std::atomic<bool> finished_{false};

@@ -60,10 +60,18 @@ class KeyTable {
   std::vector<DeviceInfo> Enumerate() const;
   bool IsPlugged(std::uint32_t handle) const;
 
-  // A transfer; nullopt for success. The latency is added to each.
-  std::optional<ProtocolError> SetFeature(std::uint32_t handle, std::span<const std::uint8_t> report);
+  // When a transfer's time began: the host's submission stamp (nanoseconds of
+  // the monotonic clock) when it is plausible, else now. A stamp of another
+  // clock, or one more than a second old, is not trusted.
+  static Clock::time_point TransferStart(std::uint64_t submitted_ns);
+
+  // A transfer that began at `start`; nullopt for success. It is answered when
+  // the latency has passed since `start`, or since the key answered the
+  // transfer before it, whichever is later.
+  std::optional<ProtocolError> SetFeature(std::uint32_t handle, std::span<const std::uint8_t> report,
+                                          Clock::time_point start);
   std::variant<std::vector<std::uint8_t>, ProtocolError> GetFeature(std::uint32_t handle, std::uint8_t report_id,
-                                                                   std::uint8_t length);
+                                                                   std::uint8_t length, Clock::time_point start);
 
   // Control. Unknown serials and impossible requests throw ControlError.
   std::uint32_t Plug(const std::u16string& serial);
@@ -84,6 +92,8 @@ class KeyTable {
   std::shared_ptr<HostedKey> FindPlugged(std::uint32_t handle) const;
   std::shared_ptr<HostedKey> FindSerial(const std::u16string& serial) const;
   static HostedKeyState StateOfKey(HostedKey& key);
+  // Waits until the latency has passed since `start`, under the key's mutex.
+  void AnswerWhenDue(HostedKey& key, Clock::time_point start) const;
   // Waits out a busy hold; false when it lasts past the transfer time-out.
   bool WaitWhileBusy(HostedKey& key, Clock::time_point start) const;
   void Announce(DeviceEventKind kind, std::uint32_t handle);
@@ -98,8 +108,9 @@ class KeyTable {
   std::function<void()> state_listener_;
 };
 
-// Sleeps until `deadline` with the precision of a high-resolution timer, so
-// that a modelled latency of 1 ms costs 1 ms and not 1 ms plus timer slack.
+// Waits until `deadline` and not noticeably longer, so that a modelled latency
+// of 1 ms costs 1 ms: it sleeps until shortly before and spins the rest, by a
+// margin that follows how late the timer has been waking up.
 void SleepUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace dedi::emulator

@@ -114,10 +114,11 @@ void Server::Run() {
       return;
     }
     if (fds[0].revents != 0) return;
+    // Clients that left make room before new ones are counted.
+    Reap(false);
     for (std::size_t i = 1; i < fds.size(); ++i) {
       if (fds[i].revents & POLLIN) Accept(*listeners_[i - 1]);
     }
-    Reap(false);
   }
 }
 

@@ -79,7 +79,10 @@ void SaveStateFile(const std::filesystem::path& path, const std::vector<HostedKe
   const std::string text = json{{"format", kFormat}, {"version", kVersion}, {"keys", list}}.dump(2) + "\n";
 
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string name = path.filename().string();
+  name.insert(0, 1, '.');
+  name += ".XXXXXX";
+  std::string temp = (folder / name).string();
   // mkstemp creates the file with mode 0600: the state holds the keys' secrets.
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) Failed("cannot create a temporary file in " + folder.string());

@@ -40,14 +40,16 @@ std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_
 // hexadecimal after "$" or "0x"; 32-bit signed range.
 std::optional<std::int32_t> ParsePlatformInteger(std::u16string_view text);
 
-// Text to bytes in the ANSI code page (DEDI_ANSI_CODEPAGE, windows-1252 by
-// default); characters it cannot hold become '?'. Throws
-// std::invalid_argument when iconv does not know the code page.
+// Text to bytes in the ANSI code page: the system's on Windows; on Linux
+// DEDI_ANSI_CODEPAGE, windows-1252 by default. Characters it cannot hold
+// become '?'. Throws std::invalid_argument for a code page the platform
+// does not know.
 std::string ToAnsiBytes(std::u16string_view text);
 
 // Text to bytes in a named character set for answers sent over the network
-// ("ISO-8859-1", "WINDOWS-1256"); characters it cannot hold become '?'.
-// Throws std::invalid_argument when iconv does not know the character set.
+// ("ISO-8859-1", "WINDOWS-1256", "UTF-8"); characters it cannot hold become
+// '?'. Throws std::invalid_argument for a character set the platform does
+// not know.
 std::string EncodeForWire(std::u16string_view text, const char* codepage);
 
 // Value of one hexadecimal digit of either case; -1 for any other character.

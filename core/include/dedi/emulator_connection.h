@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,13 @@ class EmulatorConnection {
   // it is then closed, since a late reply would be taken for the next one.
   std::optional<emulator::Reply> Call(const emulator::Request& request, std::chrono::milliseconds timeout);
 
+  // Sends a request without waiting for its reply; the next Call takes that
+  // reply in before its own. A refusal is kept under `tag` for
+  // TakeRefusal. False when the connection failed.
+  bool Submit(const emulator::Request& request, std::uint32_t tag, std::chrono::milliseconds timeout);
+  // True, once, when a request submitted under `tag` was refused.
+  bool TakeRefusal(std::uint32_t tag);
+
   // Takes in what has arrived, without waiting. False when the connection is gone.
   bool Poll();
 
@@ -59,13 +68,16 @@ class EmulatorConnection {
 
  private:
   explicit EmulatorConnection(std::unique_ptr<StreamSocket> socket);
-  // Takes whole frames off the inbox: events are counted, a reply is returned.
+  // Takes whole frames off the inbox: events are counted, replies to
+  // submitted requests noted, and the reply to a call returned.
   std::optional<emulator::Reply> TakeFrames();
   void Close(std::string reason);
 
   mutable std::mutex mutex_;
   std::unique_ptr<StreamSocket> socket_;
   std::vector<std::uint8_t> inbox_;
+  std::deque<std::uint32_t> submitted_;  // tags of the submitted requests still unanswered
+  std::set<std::uint32_t> refused_;
   std::uint64_t events_ = 0;
   std::string close_reason_;
 };

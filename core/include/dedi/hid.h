@@ -28,7 +28,9 @@ class HidDevice {
   virtual void set_buffer_counts(int input_buffers, int overlapped_buffers) = 0;
 
   // Both return false when the transfer failed. get_feature reads the report
-  // whose id is in report[0] into report[0..length-1].
+  // whose id is in report[0] into report[0..length-1]. A backend may hand a
+  // set_feature report over before the transfer ends (the emulator backend
+  // does); a report that then fails makes the next get_feature fail.
   virtual bool set_feature(const std::uint8_t* report, std::size_t length) = 0;
   virtual bool get_feature(std::uint8_t* report, std::size_t length) = 0;
 };
@@ -56,8 +58,9 @@ class HidController {
 // one (unix:/path or tcp:127.0.0.1:PORT), otherwise the platform's HID.
 std::unique_ptr<HidController> make_default_hid_controller();
 
-// The platform's HID backend (hidraw on Linux).
-std::unique_ptr<HidController> make_hidapi_controller();
+// The platform's HID backend: hidraw through hidapi on Linux, SetupAPI and
+// hid.dll on Windows.
+std::unique_ptr<HidController> make_platform_hid_controller();
 
 // Bounds of every wait on the emulator daemon: a daemon that is gone or stuck
 // makes a transfer fail instead of hanging the caller.

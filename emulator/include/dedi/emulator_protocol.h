@@ -12,8 +12,8 @@
 // Payloads (client -> daemon):
 //   Enumerate     empty                          -> DeviceList
 //   Open          u32 handle                     -> Ok | Error
-//   SetFeature    u32 handle, report bytes       -> Ok | Error      (report[0] = id)
-//   GetFeature    u32 handle, u8 id, u8 length   -> FeatureReport | Error
+//   SetFeature    u32 handle, u64 submitted, report bytes     -> Ok | Error   (report[0] = id)
+//   GetFeature    u32 handle, u64 submitted, u8 id, u8 length -> FeatureReport | Error
 //   Subscribe     empty                          -> Ok, then DeviceEvent frames at any time
 //   Control       UTF-8 JSON request             -> ControlReply | Error
 // Payloads (daemon -> client):
@@ -24,6 +24,10 @@
 //   FeatureReport the report bytes (report[0] = id)
 //   ControlReply  UTF-8 JSON answer
 //   DeviceEvent   u8 DeviceEventKind, u32 handle
+//
+// `submitted` is when the host submitted the transfer, in nanoseconds of the
+// machine's monotonic clock (0 = not known): the modelled latency of a
+// transfer runs from then, as a USB transfer's time runs from its submission.
 //
 // A handle names one plugging of one key: unplugging ends it and plugging the
 // key in again gives a new one, as a real device node does. Replies come in
@@ -119,11 +123,13 @@ struct OpenRequest {
 };
 struct SetFeatureRequest {
   std::uint32_t handle = 0;
+  std::uint64_t submitted_ns = 0;
   std::vector<std::uint8_t> report;
   bool operator==(const SetFeatureRequest&) const = default;
 };
 struct GetFeatureRequest {
   std::uint32_t handle = 0;
+  std::uint64_t submitted_ns = 0;
   std::uint8_t report_id = 0;
   std::uint8_t length = 0;
   bool operator==(const GetFeatureRequest&) const = default;

@@ -1,0 +1,192 @@
+// Real keys on Windows: HID interfaces listed by the configuration manager
+// (SetupAPI's cfgmgr32), opened as files and driven through hid.dll. Arrivals
+// and removals show as a changed list of present HID interfaces, so no window
+// or message loop is needed.
+#include <windows.h>
+
+#include <cfgmgr32.h>
+// MinGW's HID headers declare C functions without extern "C"; hidsdi.h
+// brings hidusage.h and hidpi.h in the order they need.
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dedi/hid.h"
+
+namespace dedi {
+namespace {
+
+// A USB string descriptor holds at most 126 UTF-16 units; one more for the end.
+constexpr ULONG kStringBytes = 127 * sizeof(wchar_t);
+
+std::u16string ToU16(const wchar_t* text) {
+  std::u16string out;
+  for (; *text; ++text) out.push_back(static_cast<char16_t>(*text));
+  return out;
+}
+
+// Paths of every present HID interface, in the system's order.
+std::vector<std::wstring> PresentHidInterfaces() {
+  GUID hid_class;
+  HidD_GetHidGuid(&hid_class);
+  for (;;) {
+    ULONG units = 0;
+    if (CM_Get_Device_Interface_List_SizeW(&units, &hid_class, nullptr, CM_GET_DEVICE_INTERFACE_LIST_PRESENT) !=
+        CR_SUCCESS) {
+      return {};
+    }
+    std::wstring list(units, L'\0');
+    const CONFIGRET result =
+        CM_Get_Device_Interface_ListW(&hid_class, nullptr, list.data(), units, CM_GET_DEVICE_INTERFACE_LIST_PRESENT);
+    // A device arrived between the two calls: ask again.
+    if (result == CR_BUFFER_SMALL) continue;
+    if (result != CR_SUCCESS) return {};
+    std::vector<std::wstring> paths;
+    for (const wchar_t* entry = list.c_str(); *entry; entry += wcslen(entry) + 1) paths.emplace_back(entry);
+    return paths;
+  }
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE OpenInterface(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The device's feature report length (id byte included); hid.dll refuses
+// shorter buffers. 0 when the device does not say.
+USHORT FeatureReportLength(HANDLE handle) {
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  if (!HidD_GetPreparsedData(handle, &preparsed)) return 0;
+  HIDP_CAPS caps{};
+  const bool ok = HidP_GetCaps(preparsed, &caps) == HIDP_STATUS_SUCCESS;
+  HidD_FreePreparsedData(preparsed);
+  return ok ? caps.FeatureReportByteLength : 0;
+}
+
+class Win32HidDevice final : public HidDevice {
+ public:
+  Win32HidDevice(HANDLE handle, const HIDD_ATTRIBUTES& attributes)
+      : handle_(handle),
+        vendor_id_(attributes.VendorID),
+        product_id_(attributes.ProductID),
+        release_(attributes.VersionNumber),
+        feature_length_(FeatureReportLength(handle)) {
+    std::array<wchar_t, kStringBytes / sizeof(wchar_t) + 1> text{};
+    if (HidD_GetProductString(handle_.get(), text.data(), kStringBytes)) product_ = ToU16(text.data());
+  }
+
+  // Read from the key on every call: the transport compares it before each
+  // exchange, and a key that has gone answers nothing (an empty serial).
+  std::u16string serial_number() override {
+    std::array<wchar_t, kStringBytes / sizeof(wchar_t) + 1> text{};
+    if (!HidD_GetSerialNumberString(handle_.get(), text.data(), kStringBytes)) return {};
+    return ToU16(text.data());
+  }
+  std::u16string product_string() override { return product_; }
+  std::uint16_t vendor_id() const override { return vendor_id_; }
+  std::uint16_t product_id() const override { return product_id_; }
+  std::uint16_t release_number() const override { return release_; }
+
+  // The overlapped buffer count has no counterpart here: feature reports
+  // are synchronous and no input reports are read.
+  void set_buffer_counts(int input_buffers, int /*overlapped_buffers*/) override {
+    if (input_buffers > 0) HidD_SetNumInputBuffers(handle_.get(), static_cast<ULONG>(input_buffers));
+  }
+
+  bool set_feature(const std::uint8_t* report, std::size_t length) override {
+    std::vector<std::uint8_t> buffer = Padded(length);
+    std::copy(report, report + length, buffer.begin());
+    return HidD_SetFeature(handle_.get(), buffer.data(), static_cast<ULONG>(buffer.size()));
+  }
+
+  bool get_feature(std::uint8_t* report, std::size_t length) override {
+    if (length == 0) return false;
+    std::vector<std::uint8_t> buffer = Padded(length);
+    buffer[0] = report[0];
+    if (!HidD_GetFeature(handle_.get(), buffer.data(), static_cast<ULONG>(buffer.size()))) return false;
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length), report);
+    return true;
+  }
+
+ private:
+  // A zeroed buffer of the report's length, or of the device's feature
+  // report length when that is longer.
+  std::vector<std::uint8_t> Padded(std::size_t length) const {
+    return std::vector<std::uint8_t>(std::max<std::size_t>(length, feature_length_), 0);
+  }
+
+  Handle handle_;
+  std::uint16_t vendor_id_;
+  std::uint16_t product_id_;
+  std::uint16_t release_;
+  USHORT feature_length_;
+  std::u16string product_;
+};
+
+class Win32HidController final : public HidController {
+ public:
+  Win32HidController() : present_(PresentHidInterfaces()) {}
+
+  std::vector<HidDevice*> check_out(std::uint16_t vendor_id, std::uint16_t product_id) override {
+    std::vector<HidDevice*> found;
+    for (const std::wstring& path : PresentHidInterfaces()) {
+      // No access rights are needed to read the ids, and keyboards or mice
+      // that refuse to be opened for reading still answer them.
+      HIDD_ATTRIBUTES attributes{};
+      attributes.Size = sizeof attributes;
+      {
+        const Handle probe(OpenInterface(path, 0));
+        if (!probe.valid() || !HidD_GetAttributes(probe.get(), &attributes)) continue;
+      }
+      if (attributes.VendorID != vendor_id || attributes.ProductID != product_id) continue;
+      HANDLE handle = OpenInterface(path, GENERIC_READ | GENERIC_WRITE);
+      if (handle == INVALID_HANDLE_VALUE) continue;
+      devices_.push_back(std::make_unique<Win32HidDevice>(handle, attributes));
+      found.push_back(devices_.back().get());
+    }
+    return found;
+  }
+
+  void check_in_all() override { devices_.clear(); }
+
+  bool take_device_change() override {
+    std::vector<std::wstring> now = PresentHidInterfaces();
+    if (now == present_) return false;
+    present_ = std::move(now);
+    return true;
+  }
+
+  // Failed transfers are reported per call; no input reports are read, so
+  // there is no separate data-error event.
+  bool take_data_error() override { return false; }
+
+ private:
+  std::vector<std::wstring> present_;
+  std::vector<std::unique_ptr<Win32HidDevice>> devices_;
+};
+
+}  // namespace
+
+std::unique_ptr<HidController> make_platform_hid_controller() { return std::make_unique<Win32HidController>(); }
+
+}  // namespace dedi

@@ -1,0 +1,154 @@
+// The core's Windows platform files under Wine: code pages through
+// WideCharToMultiByte, the named device event, and the registry over the
+// SetupAPI/hid.dll backend.
+#include <windows.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "checks.h"
+#include "dedi/ConvertorUnit.h"
+#include "dedi/device_lock.h"
+#include "dedi/device_registry.h"
+#include "dedi/errors.h"
+#include "dedi/hid.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void NamedCharacterSets() {
+  struct Case {
+    std::u16string text;
+    const char* charset;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {u"A\u00E9\u20AC", "ISO-8859-1", "A\xE9?"},
+      {u"\u20AC\u06A9", "WINDOWS-1256", "\x80\x98"},
+      {u"\u20AC\u06A9", "windows-1252", "\x80?"},
+      // No look-alikes: U+0100 is not turned into 'A'.
+      {u"\u0100", "WINDOWS-1252", "?"},
+      {u"\u00E9\u4E00", "UTF-8", "\xC3\xA9\xE4\xB8\x80"},
+      {u"", "ISO-8859-1", ""},
+  };
+  for (const Case& c : cases) CHECK_EQ(dedi::EncodeForWire(c.text, c.charset), c.expected);
+
+  for (const char* unknown : {"NO-SUCH-CHARSET", "CP99999", "ISO-8859-77", "WINDOWS-"}) {
+    bool threw = false;
+    try {
+      dedi::EncodeForWire(u"A", unknown);
+    } catch (const std::invalid_argument&) {
+      threw = true;
+    }
+    CHECK(threw);
+  }
+}
+
+// The system's ANSI code page under Wine follows LANG; the harness runs with
+// an English locale, whose code page is windows-1252.
+void AnsiCodePage() {
+  CHECK_EQ(GetACP(), 1252u);
+  CHECK_EQ(dedi::ToAnsiBytes(u"AB\u00E9\u20AC\u4E00"), std::string("AB\xE9\x80?"));
+  CHECK_EQ(dedi::ConvStringToDelimiteredString(u"A\u00E9", 2, u".").value_or(u"-"), std::u16string(u"65.233"));
+}
+
+std::string UniqueName(const char* what) {
+  return std::string("DediTest-") + what + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// The event itself, seen through the raw API: auto-reset and created signalled.
+void EventIsAutoResetAndStartsSignalled() {
+  const std::string name = UniqueName("flags");
+  const auto lock = dedi::create_or_open_device_lock(name);
+  const std::wstring wide(name.begin(), name.end());
+  HANDLE raw = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, wide.c_str());
+  CHECK(raw != nullptr);
+  if (!raw) return;
+  CHECK_EQ(WaitForSingleObject(raw, 0), WAIT_OBJECT_0);
+  // Taken by that wait: an auto-reset event does not stay signalled.
+  CHECK_EQ(WaitForSingleObject(raw, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CHECK(!lock->wait(20ms));
+  SetEvent(raw);
+  CHECK(lock->wait(0ms));
+  lock->signal();
+  CloseHandle(raw);
+}
+
+void LockWaitsTimeOutAndSignalReleasesOneWaiter() {
+  const std::string name = UniqueName("lock");
+  const auto first = dedi::create_or_open_device_lock(name);
+  // The second opens the existing event instead of creating another.
+  const auto second = dedi::create_or_open_device_lock(name);
+  CHECK(first->wait(1000ms));
+  const auto started = std::chrono::steady_clock::now();
+  CHECK(!second->wait(100ms));
+  CHECK(std::chrono::steady_clock::now() - started >= 90ms);
+  first->signal();
+  CHECK(second->wait(0ms));
+  CHECK(!first->wait(0ms));
+  second->signal();
+}
+
+// The child's side: take the lock the parent holds, then give it back.
+int TakeInChild(const std::string& name) {
+  const auto lock = dedi::create_or_open_device_lock(name);
+  if (!lock->wait(10000ms)) return 2;
+  lock->signal();
+  return 0;
+}
+
+void LockIsSharedAcrossProcesses() {
+  const std::string name = UniqueName("process");
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --take " + std::wstring(name.begin(), name.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const auto lock = dedi::create_or_open_device_lock(name);
+  CHECK(lock->wait(0ms));  // held here before the child starts
+  CHECK(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+  if (!child.hProcess) return;
+  Sleep(300);
+  // The child is still waiting: it cannot take what this process holds.
+  CHECK_EQ(WaitForSingleObject(child.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  lock->signal();
+  CHECK_EQ(WaitForSingleObject(child.hProcess, 10000), WAIT_OBJECT_0);
+  DWORD exit_code = 99;
+  GetExitCodeProcess(child.hProcess, &exit_code);
+  CHECK_EQ(exit_code, 0ul);
+  // The child signalled on its way out: free again.
+  CHECK(lock->wait(0ms));
+  lock->signal();
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+}
+
+// Wine's machine has no keys: the registry over the real backend lists none
+// and a selection fails cleanly.
+void RegistryOverTheWindowsBackend() {
+  dedi::CoreOptions options;
+  options.lock_name = UniqueName("registry");
+  dedi::TclsHID core(dedi::make_platform_hid_controller(), options);
+  CHECK_EQ(core.GetDeviceCount(), 0);
+  core.SelectDevice(u"10.27.44.61");
+  CHECK_EQ(core.LastError(), dedi::err::kDeviceNotFound);
+  core.GetFirstDevice();
+  CHECK_EQ(core.LastError(), dedi::err::kDeviceNotFound);
+  CHECK_EQ(core.Get_CurrDevName(), std::u16string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--take") return TakeInChild(argv[2]);
+  NamedCharacterSets();
+  AnsiCodePage();
+  EventIsAutoResetAndStartsSignalled();
+  LockWaitsTimeOutAndSignalReleasesOneWaiter();
+  LockIsSharedAcrossProcesses();
+  RegistryOverTheWindowsBackend();
+  return dedi::wintest::Finish("core_platform_test");
+}
