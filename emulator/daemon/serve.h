@@ -10,7 +10,7 @@ namespace dedi::emulator {
 
 struct ServeOptions {
   std::vector<std::string> listen;     // addresses; a Unix socket is always among them
-  std::vector<std::string> key_specs;  // --key
+  std::vector<std::string> key_texts;  // --key
   std::vector<std::string> key_files;  // --keys
   bool demo = false;
   std::string state_file;

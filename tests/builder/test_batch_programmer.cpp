@@ -32,19 +32,19 @@ class RecordingListener : public BatchListener {
 
 class BatchTest : public testing::ProgrammingTest {
  protected:
-  KeySpec Spec(const char16_t* serial, bool with_table = false) {
-    KeySpec spec;
-    spec.serial = serial;
-    if (with_table) spec.product = u"Tarsk HID Dedi with Data";
-    return spec;
+  KeySpec KeyOf(const char16_t* serial, bool with_table = false) {
+    KeySpec desc;
+    desc.serial = serial;
+    if (with_table) desc.product = u"Tarsk HID Dedi with Data";
+    return desc;
   }
   RecordingListener listener_;
 };
 
 TEST_F(BatchTest, EveryKeyStartsFromTheLoadedConfiguration) {
-  auto a = Plug(Spec(u"0000000A"));
-  auto b = Plug(Spec(u"0000000B", true));
-  auto c = Plug(Spec(u"0000000C"));
+  auto a = Plug(KeyOf(u"0000000A"));
+  auto b = Plug(KeyOf(u"0000000B", true));
+  auto c = Plug(KeyOf(u"0000000C"));
   TclsHID& core = Core(CoreVariant::Tool);
   BatchProgrammer batch(core, FileConfiguration(), listener_);
 
@@ -67,7 +67,7 @@ TEST_F(BatchTest, EveryKeyStartsFromTheLoadedConfiguration) {
 }
 
 TEST_F(BatchTest, WatchProgramsKeysAsTheyArriveAndSkipsReturningOnes) {
-  Plug(Spec(u"0000000A"));
+  Plug(KeyOf(u"0000000A"));
   TclsHID& core = Core(CoreVariant::Tool);
   BatchProgrammer batch(core, FileConfiguration(), listener_);
 
@@ -77,15 +77,15 @@ TEST_F(BatchTest, WatchProgramsKeysAsTheyArriveAndSkipsReturningOnes) {
     EXPECT_EQ(interval, 1200ms);
     switch (++polls) {
       case 1:  // two keys arrive
-        b = Plug(Spec(u"0000000B", true));
-        Plug(Spec(u"0000000C"));
+        b = Plug(KeyOf(u"0000000B", true));
+        Plug(KeyOf(u"0000000C"));
         return true;
       case 2:  // A is pulled and comes back; B is pulled
         bus_->Unplug(u"0000000A");
         bus_->Unplug(u"0000000B");
         return true;
       case 3:
-        Plug(Spec(u"0000000A"));
+        Plug(KeyOf(u"0000000A"));
         return true;
       case 4:  // B comes back with its old state: a failed run elsewhere may not retry it
         bus_->Plug(b);
@@ -102,7 +102,7 @@ TEST_F(BatchTest, WatchProgramsKeysAsTheyArriveAndSkipsReturningOnes) {
 }
 
 TEST_F(BatchTest, KeysThatFailedAreTriedAgainWhenTheyComeBack) {
-  auto key = Plug(Spec(u"0000000A"));
+  auto key = Plug(KeyOf(u"0000000A"));
   key->SetLockFlag(dedi::state_flag::kBlocked, true);
   TclsHID& core = Core(CoreVariant::Tool);
   BatchProgrammer batch(core, FileConfiguration(), listener_);
@@ -124,7 +124,7 @@ TEST_F(BatchTest, KeysThatFailedAreTriedAgainWhenTheyComeBack) {
 }
 
 TEST_F(BatchTest, KeyGoneBeforeItsSelectionFails) {
-  Plug(Spec(u"0000000A"));
+  Plug(KeyOf(u"0000000A"));
   TclsHID& core = Core(CoreVariant::Tool);
   BatchProgrammer batch(core, FileConfiguration(), listener_);
   const KeyResult result = batch.ProgramKey(u"0000000F");
@@ -134,7 +134,7 @@ TEST_F(BatchTest, KeyGoneBeforeItsSelectionFails) {
 }
 
 TEST_F(BatchTest, ScrambledFileOpenedWithItsOperatorPasswordProgramsKeys) {
-  auto key = Plug(Spec(u"0000000A", true));
+  auto key = Plug(KeyOf(u"0000000A", true));
   TclsHID& core = Core(CoreVariant::Tool);
   testing::TempFolder folder;
   WorkingConfig config(scratch_error_);

@@ -18,16 +18,16 @@ using dedi::testing::VirtualKeysTest;
 
 class DevicePanelTest : public VirtualKeysTest {
  protected:
-  KeySpec Spec(int n) {
-    KeySpec spec;
-    spec.serial = u"0A1B2C" + std::u16string{u"0123456789ABCDEF"[n / 16], u"0123456789ABCDEF"[n % 16]};
-    return spec;
+  KeySpec KeyOf(int n) {
+    KeySpec desc;
+    desc.serial = u"0A1B2C" + std::u16string{u"0123456789ABCDEF"[n / 16], u"0123456789ABCDEF"[n % 16]};
+    return desc;
   }
 };
 
 TEST_F(DevicePanelTest, PollListsOnlyWhenTheCountChanges) {
-  Plug(Spec(1));
-  Plug(Spec(2));
+  Plug(KeyOf(1));
+  Plug(KeyOf(2));
   dedi::TclsHID& core = Core(CoreVariant::Tool);
   DevicePoller poller(core);
 
@@ -42,7 +42,7 @@ TEST_F(DevicePanelTest, PollListsOnlyWhenTheCountChanges) {
 
   EXPECT_FALSE(poller.Poll()) << "same number of keys: the list stays";
 
-  Plug(Spec(3));
+  Plug(KeyOf(3));
   ASSERT_TRUE(poller.Poll());
   core.SelectDevice(u"0A1B2C02");
   bus_->Unplug(u"0A1B2C01");
@@ -61,7 +61,7 @@ TEST_F(DevicePanelTest, PollListsOnlyWhenTheCountChanges) {
 }
 
 TEST_F(DevicePanelTest, ANinthKeyIsNotListed) {
-  for (int n = 0; n < 9; ++n) Plug(Spec(n));
+  for (int n = 0; n < 9; ++n) Plug(KeyOf(n));
   DevicePoller poller(Core(CoreVariant::Tool));
   const auto listing = poller.Poll();
   ASSERT_TRUE(listing);

@@ -27,10 +27,10 @@ class CliTest : public testing::ProgrammingTest {
     ASSERT_TRUE(config.SaveConfigFile(folder_.Path("box.xml"), u"", u""));
   }
 
-  KeySpec Spec(const char16_t* serial) {
-    KeySpec spec;
-    spec.serial = serial;
-    return spec;
+  KeySpec KeyOf(const char16_t* serial) {
+    KeySpec desc;
+    desc.serial = serial;
+    return desc;
   }
 
   // Parses the arguments after "keywright" as main does and runs the command.
@@ -63,7 +63,7 @@ class CliTest : public testing::ProgrammingTest {
 };
 
 TEST_F(CliTest, ProgramsTheOneKeyWithProgressAndSummary) {
-  auto key = Plug(Spec(u"0000000A"));
+  auto key = Plug(KeyOf(u"0000000A"));
   EXPECT_EQ(Run({"program", "--file", File("box.TLC"), "--password", "operator"}), cli::kExitOk);
   const std::string out = out_.str();
   EXPECT_NE(out.find("with operator rights"), std::string::npos) << out;
@@ -83,8 +83,8 @@ TEST_F(CliTest, ProgramsTheOneKeyWithProgressAndSummary) {
 }
 
 TEST_F(CliTest, SeveralKeysNeedAChoice) {
-  Plug(Spec(u"0000000A"));
-  auto b = Plug(Spec(u"0000000B"));
+  Plug(KeyOf(u"0000000A"));
+  auto b = Plug(KeyOf(u"0000000B"));
   EXPECT_EQ(Run({"program", "--file", File("box.xml")}), cli::kExitUsage);
   EXPECT_NE(err_.str().find("2 keys are plugged in"), std::string::npos) << err_.str();
 
@@ -119,7 +119,7 @@ TEST_F(CliTest, ClearFailuresAndTheirExitStatus) {
 }
 
 TEST_F(CliTest, PasswordFromAFileAndFarsiMessages) {
-  Plug(Spec(u"0000000A"));
+  Plug(KeyOf(u"0000000A"));
   ASSERT_TRUE(folder_.Write("password.txt", "supervisor\n"));
   EXPECT_EQ(Run({"program", "--file", File("box.TLC"), "--password-file", File("password.txt"), "--farsi"}),
             cli::kExitOk);

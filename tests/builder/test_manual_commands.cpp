@@ -21,10 +21,10 @@ using testing::RecordingDialog;
 
 class ManualCommandsTest : public testing::ProgrammingTest {
  protected:
-  dedi::TclsHID& SelectedToolCore(const KeySpec& spec = {}) {
-    key_ = Plug(spec);
+  dedi::TclsHID& SelectedToolCore(const KeySpec& desc = {}) {
+    key_ = Plug(desc);
     dedi::TclsHID& core = Core(CoreVariant::Tool);
-    core.SelectDevice(spec.serial);
+    core.SelectDevice(desc.serial);
     EXPECT_EQ(core.LastError(), 0);
     // What the first page of the manual mode stores for a new key.
     config_.SetVID(dedi::testing::kVid);

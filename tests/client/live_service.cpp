@@ -173,15 +173,15 @@ void RunProgramOrThrow(const std::vector<std::string>& argv, const Environment& 
   if (result.exit_code != 0) throw std::runtime_error(argv[0] + " " + argv[1] + " failed: " + result.output);
 }
 
-LiveEmulator::LiveEmulator(const std::filesystem::path& folder, const std::vector<std::string>& key_specs)
+LiveEmulator::LiveEmulator(const std::filesystem::path& folder, const std::vector<std::string>& key_texts)
     : address_("unix:" + (folder / "emulator.sock").string()),
       process_(
           [&] {
             std::vector<std::string> argv = {DEDI_EMULATOR_PROGRAM, "serve", "--listen", address_, "--ready-file",
                                              (folder / "emulator.ready").string()};
-            for (const std::string& spec : key_specs) {
+            for (const std::string& desc : key_texts) {
               argv.push_back("--key");
-              argv.push_back(spec);
+              argv.push_back(desc);
             }
             return argv;
           }(),

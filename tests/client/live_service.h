@@ -62,8 +62,8 @@ void RunProgramOrThrow(const std::vector<std::string>& argv, const Environment& 
 
 class LiveEmulator {
  public:
-  // key_specs as the daemon's --key takes them: "0A1B2C3D" or "0A1B2C3D,product=...".
-  LiveEmulator(const std::filesystem::path& folder, const std::vector<std::string>& key_specs);
+  // key_texts as the daemon's --key takes them: "0A1B2C3D" or "0A1B2C3D,product=...".
+  LiveEmulator(const std::filesystem::path& folder, const std::vector<std::string>& key_texts);
   // For DEDI_EMULATOR: "unix:<socket>".
   const std::string& address() const { return address_; }
 

@@ -41,13 +41,13 @@ class VirtualKeysTest : public ::testing::Test {
     std::filesystem::remove_all(lock_dir_);
   }
 
-  std::shared_ptr<KeyFirmware> Plug(const KeySpec& spec = {}) {
+  std::shared_ptr<KeyFirmware> Plug(const KeySpec& desc = {}) {
     KeyIdentity id;
-    id.serial = spec.serial;
-    id.product = spec.product;
-    id.product_id = spec.product_id;
-    id.release_number = spec.release;
-    id.memory_size = spec.memory;
+    id.serial = desc.serial;
+    id.product = desc.product;
+    id.product_id = desc.product_id;
+    id.release_number = desc.release;
+    id.memory_size = desc.memory;
     id.vendor_code = kVendorCode;
     auto key = std::make_shared<KeyFirmware>(id);
     bus_->Plug(key);
@@ -69,10 +69,10 @@ class VirtualKeysTest : public ::testing::Test {
   }
 
   // Plugs one key and selects it.
-  TclsHID& SelectedCore(const KeySpec& spec = {}, CoreVariant variant = CoreVariant::Library) {
-    Plug(spec);
+  TclsHID& SelectedCore(const KeySpec& desc = {}, CoreVariant variant = CoreVariant::Library) {
+    Plug(desc);
     TclsHID& core = Core(variant);
-    core.SelectDevice(spec.serial);
+    core.SelectDevice(desc.serial);
     EXPECT_EQ(core.LastError(), 0);
     return core;
   }
