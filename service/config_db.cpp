@@ -1,7 +1,6 @@
 #include "config_db.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <utility>
 
@@ -59,7 +58,8 @@ class Statement {
 
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  const std::u8string name = file.u8string();  // SQLite takes UTF-8 names on every platform
+  const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open the database " + file.string() + ": " +
                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -86,7 +86,9 @@ void ConfigDb::Create(const std::filesystem::path& file) {
   std::filesystem::remove(temporary);
   try {
     ConfigDb db(OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
-    ::chmod(temporary.c_str(), S_IRUSR | S_IWUSR);  // it holds password hashes
+    // It holds password hashes. (Windows keeps only the read-only bit here; the
+    // install folder's access list guards the file there.)
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     db.Execute("BEGIN");
     db.Execute(kSchema);
     Statement(db.db_, "INSERT INTO tbCfg (TCPport, RemoteWeb) VALUES (?1, 0)").Bind(1, kDefaultPort).Step();

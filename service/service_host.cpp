@@ -67,4 +67,13 @@ void ServiceHost::ServiceStop() {
   }
 }
 
+void ServiceHost::ServiceShutdown() {
+  try {
+    log_.LogDoing("Shutdown");
+    ServiceStop();
+  } catch (const std::exception& error) {
+    log_.LogFailure("Shutdown", error.what());
+  }
+}
+
 }  // namespace dedi::service
