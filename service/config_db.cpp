@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "password_hash.h"
+#include "utf8_path.h"
 
 namespace dedi::service {
 namespace {
@@ -61,7 +62,7 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
   const std::u8string name = file.u8string();  // SQLite takes UTF-8 names on every platform
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = "cannot open the database " + file.string() + ": " +
+    std::string message = "cannot open the database " + Utf8Text(file) + ": " +
                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     throw DatabaseError(message);
@@ -80,7 +81,7 @@ ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
 }
 
 void ConfigDb::Create(const std::filesystem::path& file) {
-  if (std::filesystem::exists(file)) throw DatabaseError("the database " + file.string() + " already exists");
+  if (std::filesystem::exists(file)) throw DatabaseError("the database " + Utf8Text(file) + " already exists");
   std::filesystem::path temporary = file;
   temporary += ".new";
   std::filesystem::remove(temporary);

@@ -12,12 +12,13 @@
 #include "service_control.h"
 #include "service_log.h"
 #include "service_settings.h"
+#include "utf8_path.h"
 
 namespace {
 
 using namespace dedi::service;
 
-std::filesystem::path DatabasePath(InstallFolder& folder) { return folder.ExtractServicePath() + kDatabaseFileName; }
+std::filesystem::path DatabasePath(InstallFolder& folder) { return folder.File(kDatabaseFileName); }
 
 std::unique_ptr<dedi::TclsHID> MakeServiceRegistry() {
   dedi::CoreOptions options;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path db_file = DatabasePath(folder);
     if (*create_db) {
       ConfigDb::Create(db_file);
-      std::cout << "created " << db_file.string() << "\n";
+      std::cout << "created " << Utf8Text(db_file) << "\n";
       if (admin_account) {
         ConfigDb db = ConfigDb::Open(db_file);
         const std::string password = GeneratePassword();

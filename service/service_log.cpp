@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "utf8_path.h"
+
 namespace dedi::service {
 namespace {
 
@@ -17,10 +19,10 @@ constexpr const char* kLineEnd = "\n";
 
 void AppendLogLine(const std::filesystem::path& file, std::string_view fields) {
   std::ofstream out(file, std::ios::app | std::ios::binary);
-  if (!out) throw std::runtime_error("cannot open the log file " + file.string());
+  if (!out) throw std::runtime_error("cannot open the log file " + Utf8Text(file));
   out << LocalDateTime() << '\t' << fields << kLineEnd;
   out.close();
-  if (!out) throw std::runtime_error("cannot write the log file " + file.string());
+  if (!out) throw std::runtime_error("cannot write the log file " + Utf8Text(file));
 }
 
 std::string InstallFolder::ExtractServicePath() {
@@ -41,7 +43,11 @@ std::string InstallFolder::ExtractServicePath() {
   return ServicePath;
 }
 
-std::filesystem::path ServiceLog::MainLog() { return folder_.ExtractServicePath() + kErrorLogFileName; }
+std::filesystem::path InstallFolder::File(std::string_view name) {
+  return PathFromUtf8(ExtractServicePath() + std::string(name));
+}
+
+std::filesystem::path ServiceLog::MainLog() { return folder_.File(kErrorLogFileName); }
 
 void ServiceLog::LogDoing(std::string_view stateName, bool ExtractAppFolder) {
   const std::filesystem::path file = ExtractAppFolder ? MainLog() : folder_.FallbackLog();

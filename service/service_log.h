@@ -34,6 +34,8 @@ class InstallFolder {
   // The folder with a trailing separator, or empty when the settings do not
   // name one (files are then taken from the current folder).
   std::string ExtractServicePath();
+  // A file of the install folder (of the current folder while none is known).
+  std::filesystem::path File(std::string_view name);
   const std::filesystem::path& FallbackLog() const { return fallback_log_; }
 
  private:
