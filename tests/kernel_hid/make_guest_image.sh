@@ -3,6 +3,7 @@
 # kernel (UHID as a module, hidraw built in), udev and the run-time libraries of
 # our programs, as an ext4 image beside the kernel and initrd.
 #   usage: make_guest_image.sh OUTDIR     (writes root.img, vmlinuz, initrd.img)
+# The guest boots into guest_init.sh, which runs the test the host shares.
 # Packages come from this machine's apt sources. Needs root (mmdebstrap, mke2fs -d).
 set -euo pipefail
 
@@ -28,6 +29,7 @@ mmdebstrap --variant=apt --include="$(IFS=,; echo "${packages[*]}")" \
   --aptopt='Acquire::Check-Valid-Until "false"' \
   --dpkgopt='path-exclude=/usr/share/{doc,man,locale}/*' \
   bookworm "$work/root" "${sources[@]}" </dev/null
+install -m 0755 "$(dirname "$0")/guest_init.sh" "$work/root/sbin/dedi-test-init"
 cp "$work"/root/boot/vmlinuz-* "$out/vmlinuz"
 cp "$work"/root/boot/initrd.img-* "$out/initrd.img"
 mke2fs -q -F -t ext4 -d "$work/root" "$out/root.img.tmp" 1G
