@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -43,6 +44,7 @@ std::vector<InaccessibleKey> InaccessibleKeys() {
     const auto serial = uevent.find("HID_UNIQ");
     keys.push_back(InaccessibleKey{node, serial == uevent.end() ? std::string() : serial->second});
   }
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.node < b.node; });
   return keys;
 }
 

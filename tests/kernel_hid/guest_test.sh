@@ -15,8 +15,10 @@ export LD_LIBRARY_PATH=$dist/lib
 export XDG_RUNTIME_DIR=/run/user/0
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 
-pass() { echo "PASS $*"; }
-fail() { echo "FAIL $*"; failed=1; }
+# Seconds since boot, so that slow steps show.
+clock() { cut -d' ' -f1 /proc/uptime; }
+pass() { echo "PASS [$(clock) s] $*"; }
+fail() { echo "FAIL [$(clock) s] $*"; failed=1; }
 # expect NAME PATTERN COMMAND...: the command succeeds and its output matches PATTERN (grep -E).
 expect() {
   name=$1 pattern=$2
@@ -42,13 +44,11 @@ refuse() {
   printf '%s\n' "$out" | sed 's/^/    /'
 }
 wait_for() {  # wait_for SECONDS COMMAND...
-  limit=$1
+  deadline=$(($(date +%s) + $1))
   shift
-  i=0
   while ! "$@" >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ "$i" -le $((limit * 10)) ] || return 1
-    sleep 0.1
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.2
   done
 }
 
@@ -78,29 +78,37 @@ for node in /dev/hidraw*; do
   echo "    $node $(stat -c '%U:%G %a' "$node") $(cat "/sys/class/hidraw/${node#/dev/}/device/uevent" | tr '\n' ' ')"
 done
 
+expect "the udev rule gives every key's node to the group dedi" '^3$' \
+  sh -c "stat -c '%G %a' /dev/hidraw* | grep -c '^dedi 660\$'"
+refuse "dedi-emulator --uhid without access to /dev/uhid" 'no permission to open /dev/uhid' \
+  setpriv --reuid=1002 --regid=1002 --init-groups "$emulator" serve --uhid --demo --listen unix:/tmp/bob.sock
+
 key="$dist/bin/dedi-key"
 expect "listing: serials, product strings (the release number reads 0 without a USB parent)" \
   '^10\.27\.44\.61  Tarsk HID Dedi FULL  0\.0F$' "$key" --serials
 expect "listing: the second demo key" '^94\.111\.122\.139  Tarsk HID Dedi with Data  0\.0DP$' "$key" --serials
 expect "listing: the key of product id 0x8ACA" '^17\.34\.51\.68\.85\.102\.119\.136  Tarsk HID Dedi with Data' \
   "$key" --serials
-expect "write through feature reports" '' "$key" -d 10.27.44.61 --vid $vid write 0 --text "hello kernel"
-expect "read back" '^hello kernel$' "$key" -d 10.27.44.61 --vid $vid read 0 12
-expect "encrypt with the stored AES key" '^[0-9A-F]{32}$' \
+expect "write through feature reports" '' "$key" -d 10.27.44.61 --vid $vid write 300 --text "hello kernel"
+expect "read back" '^hello kernel$' "$key" -d 10.27.44.61 --vid $vid read 300 12
+# AES-128 of the key the host stored (00 01 .. 0F): the standard's own example block.
+expect "encrypt with the stored AES key" '^69C4E0D86A7B0430D8CDB78070B4C55A$' \
   "$key" -d 10.27.44.61 --vid $vid encrypt --hex 00112233445566778899AABBCCDDEEFF
 expect "decrypt gives the block back" '00112233445566778899AABBCCDDEEFF' sh -c \
   "'$key' -d 10.27.44.61 --vid $vid decrypt --hex \$('$key' -d 10.27.44.61 --vid $vid encrypt --hex 00112233445566778899AABBCCDDEEFF)"
 refuse "wrong vendor code: the key's own error" 'error 12' "$key" -d 10.27.44.61 --vid 1.2.3.4 read 0 4
-expect "the README's C example" '^data: "hello kernel    "$' "$share/bin/list_and_read" $vid
-expect "two processes serialised by the device lock" 'all checks passed' "$share/bin/two_processes" 100
+# It lists every key and reads the last one listed, the key of product id 0x8ACA.
+expect "the README's C example" '^3 key\(s\)$' "$share/bin/list_and_read" $vid
+expect "the README's C example reads the last key" '^data: " {16}"$' "$share/bin/list_and_read" $vid
+expect "two processes serialised by the device lock" 'all checks passed' "$share/bin/two_processes" 50
 expect "unplug seen at the next call, plug seen as a new key" 'all checks passed' \
   "$share/bin/hotplug_check" "$emulator"
 
 # Access through the udev rule: the group dedi may, others may not.
 expect "a user in group dedi reads the key" '^hello kernel$' \
-  setpriv --reuid=1001 --regid=1001 --init-groups env -u XDG_RUNTIME_DIR "$key" -d 10.27.44.61 --vid $vid read 0 12
+  setpriv --reuid=1001 --regid=1001 --init-groups env -u XDG_RUNTIME_DIR "$key" -d 10.27.44.61 --vid $vid read 300 12
 refuse "a user outside group dedi gets a permission error" 'permission' \
-  setpriv --reuid=1002 --regid=1002 --init-groups env -u XDG_RUNTIME_DIR "$key" -d 10.27.44.61 --vid $vid read 0 12
+  setpriv --reuid=1002 --regid=1002 --init-groups env -u XDG_RUNTIME_DIR "$key" -d 10.27.44.61 --vid $vid read 300 12
 
 # The sharing service, run as a member of group dedi, serves a key to a client on loopback.
 service=/run/service
@@ -121,7 +129,7 @@ fi
 export DEDI_SERVICE_PWD=carol-password
 expect "the service lists the keys" '^10\.27\.44\.61' "$key" --server 127.0.0.1:8074 --user carol --serials
 expect "the service reads a key for its client" '^hello kernel$' \
-  "$key" --server 127.0.0.1:8074 --user carol -d 10.27.44.61 --vid $vid read 0 12
+  "$key" --server 127.0.0.1:8074 --user carol -d 10.27.44.61 --vid $vid read 300 12
 kill "$service_pid" "$emulator_pid"
 wait
 

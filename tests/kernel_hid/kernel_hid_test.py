@@ -104,6 +104,7 @@ def main():
     args = parser.parse_args()
 
     share = tempfile.mkdtemp(prefix="dedi-kernel-hid-")
+    os.chmod(share, 0o755)  # the guest's users other than root run programs from it
     try:
         dist = os.path.join(share, "dist")
         build_programs(install_library(args.build, dist), share)
