@@ -12,7 +12,6 @@ import argparse
 import glob
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -22,24 +21,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-EXAMPLE_MARKER = "<!-- example: list_and_read.c -->"
+sys.path.insert(0, os.path.join(SOURCE, "tests", "lib"))
+from example_support import readme_example, run  # noqa: E402
 # The AES key the test stores in the first demo key, so that it can encrypt.
 MAIN_KEY = "000102030405060708090A0B0C0D0E0F"
-
-
-def run(args, **kwargs):
-    result = subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
-    if result.returncode != 0:
-        raise SystemExit(f"{' '.join(args)} exited {result.returncode}\n{result.stdout}{result.stderr}")
-    return result.stdout
-
-
-def readme_example():
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        match = re.search(re.escape(EXAMPLE_MARKER) + r"\s*```c\n(.*?)```", f.read(), re.DOTALL)
-    if not match:
-        raise SystemExit("the README has no C example after " + EXAMPLE_MARKER)
-    return match.group(1)
 
 
 def install_library(build, prefix):
@@ -47,7 +32,7 @@ def install_library(build, prefix):
     run(["cmake", "--install", build, "--prefix", prefix, "--component", "LTarskHIDLock"])
     found = glob.glob(os.path.join(prefix, "lib*", "**", "LTarskHIDLock.pc"), recursive=True)
     if not found:
-        raise SystemExit("the installed library has no LTarskHIDLock.pc")
+        raise AssertionError("the installed library has no LTarskHIDLock.pc")
     return os.path.dirname(found[0])
 
 
@@ -58,7 +43,7 @@ def build_programs(pkgconfig, share):
     os.makedirs(os.path.join(share, "bin"))
     example = os.path.join(share, "list_and_read.c")
     with open(example, "w", encoding="utf-8") as f:
-        f.write(readme_example())
+        f.write(readme_example(os.path.join(SOURCE, "README.md")))
     programs = {
         "list_and_read": example,
         "two_processes": os.path.join(SOURCE, "tests", "lib", "lib_two_processes_test.c"),
@@ -80,7 +65,7 @@ def demo_state(emulator, work):
         deadline = time.monotonic() + 30
         while not os.path.exists(ready):
             if daemon.poll() is not None or time.monotonic() > deadline:
-                raise SystemExit("the emulator daemon did not start on the host")
+                raise AssertionError("the emulator daemon did not start on the host")
             time.sleep(0.05)
     finally:
         daemon.send_signal(signal.SIGTERM)
