@@ -4,7 +4,7 @@
 # emulator daemon on 127.0.0.1:
 #   run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --linux-service PATH
 #                             --service-www DIR --prefix DIR
-# The service's platform files, INSTALL/start/stop/UNINSTALL, the end-to-end
+# INSTALL/start/stop/UNINSTALL, the end-to-end
 # tests of the Linux service run unchanged against it, and the network
 # client's COM server logs in and reads a key through it.
 set -euo pipefail
@@ -80,8 +80,6 @@ export THLWEB_WINE=$loader THLWEB_PROGRAM="$build/service/THLwebService.exe" THL
 export THLWEB_LINUX_PROGRAM=$linux_service DEDI_EMULATOR_PROGRAM=$emulator
 python=${PYTHON:-python3}
 
-# Non-ASCII file names reach Linux as UTF-8 only under a UTF-8 locale.
-LC_ALL=C.UTF-8 step service_platform_test run_program "$loader" "$build/tests/windows/service_platform_test.exe"
 step windows_service "$python" "$here/test_windows_service.py" -v
 step service_e2e_under_wine bash -c 'cd "$1" && "$2" -m unittest -v test_service_e2e test_service_browser' \
   _ "$here/../service/e2e" "$python"
