@@ -19,6 +19,9 @@ WebRequest ToWebRequest(const httplib::Request& req) {
   request.remote_addr = req.remote_addr;
   request.local_addr = req.local_addr;
   request.local_port = req.local_port;
+  request.host = req.get_header_value("Host");
+  request.origin = req.get_header_value("Origin");
+  request.referer = req.get_header_value("Referer");
   return request;
 }
 

@@ -14,10 +14,18 @@ class PageRoutes : public testing::ServiceFixture {
   WebAnswer BrowserLogin(Client& client, const std::string& user, const std::string& password) {
     return client.Send("/act", {{"action", "login"}, {"usr", user}, {"pwd", password}, {"B1", "Login"}});
   }
+  // The form token that the administration pages embed for this client's session.
+  static std::string TokenOf(Client& client) {
+    const std::string page = client.Body("/cfg");
+    const std::string field = "name=\"token\" value=\"";
+    const auto at = page.find(field);
+    return at == std::string::npos ? "" : page.substr(at + field.size(), 32);
+  }
   WebAnswer SaveConfig(Client& client, const std::string& port, bool remote) {
-    std::vector<std::pair<std::string, std::string>> params = {{"action", "savecfg"}, {"Portnum", port}};
+    std::vector<std::pair<std::string, std::string>> params = {
+        {"action", "savecfg"}, {"Portnum", port}, {"token", TokenOf(client)}};
     if (remote) params.emplace_back("remoteweb", "ON");
-    return client.Send("/act", params);
+    return client.Post("/act", params);
   }
   Client Admin() {
     Client admin = NewClient();
@@ -34,7 +42,7 @@ TEST_F(PageRoutes, PathsRouteByTheirLowerCasedForm) {
     const char* location;
   };
   const Case cases[] = {
-      {"/HOME", 200, ""},      {"/Status", 200, ""},        {"/users", 200, ""},
+      {"/HOME", 200, ""},      {"/Status", 302, "/home?err=2"}, {"/users", 302, "/home?err=2"},
       {"/tmlp", 200, ""},      {"/action", 302, "/home"},   {"/cmd", 302, "/home"},
       {"/", 302, "/home"},     {"/home/", 302, "/home"},    {"/cfg", 302, "/home?err=2"},
   };
