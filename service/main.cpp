@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   auto* run = app.add_subcommand("run", "Run the service in the foreground until SIGTERM (what systemd starts)");
 
   std::string silent;
-  auto* install = app.add_subcommand("INSTALL", "Install the service as a systemd unit");
+  auto* install = app.add_subcommand(
+      "INSTALL", "Install the service as the systemd unit THLwebSvc.service, run as the system user dedi");
   install->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
   auto* uninstall = app.add_subcommand("UNINSTALL", "Remove the service's systemd unit");
   uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
   try {
     if (*run) return Run(folder);
     if (*install || *uninstall) {
-      const std::string message = *install ? InstallUnit(std::filesystem::canonical("/proc/self/exe")) : UninstallUnit();
+      const std::string message = *install
+                                      ? InstallUnit(std::filesystem::canonical("/proc/self/exe"), folder.ExtractServicePath())
+                                      : UninstallUnit();
       if (silent.empty()) std::cout << message << "\n";
       return 0;
     }
