@@ -30,7 +30,7 @@ void FillResponse(const DispatchResult& result, httplib::Response& res) {
   res.status = answer.status;
   if (!answer.location.empty()) res.set_header("Location", answer.location);
   if (!result.new_session_id.empty())
-    res.set_header("Set-Cookie", std::string(kSessionCookieName) + "=" + result.new_session_id + "; Path=/");
+    res.set_header("Set-Cookie", SessionCookie(result.new_session_id, false));  // no TLS here
   res.set_content(answer.body, answer.content_type.c_str());
 }
 

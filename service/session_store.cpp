@@ -84,6 +84,11 @@ std::string NewSessionId() {
   return std::string(hex.data(), 32);
 }
 
+std::string SessionCookie(const std::string& session_id, bool secure) {
+  return std::string(kSessionCookieName) + "=" + session_id + "; Path=/; HttpOnly; SameSite=Lax" +
+         (secure ? "; Secure" : "");
+}
+
 std::string SessionIdFromCookieHeader(const std::string& cookie_header) {
   const std::string name = std::string(kSessionCookieName) + "=";
   std::size_t pos = 0;

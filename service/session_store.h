@@ -83,6 +83,11 @@ class SessionStore {
 // 128 random bits from the system's CSPRNG, as 32 hexadecimal digits.
 std::string NewSessionId();
 
+// The Set-Cookie header value that hands a browser or program its session:
+// out of reach of page scripts, not sent along by other sites' forms, and
+// over HTTPS only when it came over HTTPS.
+std::string SessionCookie(const std::string& session_id, bool secure);
+
 // The session id in a Cookie header value, empty when there is none.
 std::string SessionIdFromCookieHeader(const std::string& cookie_header);
 

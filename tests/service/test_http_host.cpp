@@ -63,7 +63,7 @@ TEST_F(HttpHostTest, SessionCookieIsIssuedOnceAndKeptByItsAddress) {
   EXPECT_EQ(first.headers.at("content-type"), "text/html; charset=ISO-8859-1");
   const std::string id = SetCookieId(first);
   ASSERT_EQ(id.size(), 32u);
-  EXPECT_NE(first.headers.at("set-cookie").find("Path=/"), std::string::npos);
+  EXPECT_EQ(first.headers.at("set-cookie"), "IDHTTPSESSIONID=" + id + "; Path=/; HttpOnly; SameSite=Lax");
 
   const auto again = RawHttp("127.0.0.1", port_, "GET", "/act?action=logout2", id);
   EXPECT_EQ(again.body, "{ErrNo : 0}");
