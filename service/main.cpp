@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
       "service", "What the service manager starts (Windows: only the service control manager; Linux: as run)");
 
   std::string silent;
-  auto* install = app.add_subcommand("INSTALL", "Register the service \"THLwebSvc\" with the service manager");
+  auto* install = app.add_subcommand(
+      "INSTALL", "Register the service \"THLwebSvc\" with the service manager (Linux: the systemd unit "
+                 "THLwebSvc.service, run as the system user dedi)");
   install->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
   auto* uninstall = app.add_subcommand("UNINSTALL", "Stop the service and remove it from the service manager");
   uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
@@ -65,12 +67,15 @@ int main(int argc, char** argv) {
   bool generate = false;
   auto* add_user = app.add_subcommand("add-user", "Add a user; the password is read from standard input");
   add_user->add_option("NAME", user, "User name")->required();
-  add_user->add_flag("--admin", admin, "Mark the user as administrator");
+  add_user->add_flag("--admin", admin, "Mark the user as administrator (the user \"admin\" always is)");
   add_user->add_flag("--generate-password", generate, "Generate the password and print it");
 
   auto* set_password = app.add_subcommand("set-password", "Set a user's password, read from standard input");
   set_password->add_option("NAME", user, "User name")->required();
   set_password->add_flag("--generate-password", generate, "Generate the password and print it");
+
+  auto* remove_user = app.add_subcommand("remove-user", "Remove a user (never the last administrator)");
+  remove_user->add_option("NAME", user, "User name")->required();
 
   std::string flag;
   auto* set_admin = app.add_subcommand("set-admin", "Set or clear a user's administrator flag");
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
     if (*run) return RunInForeground(folder, MakeServiceRegistry);
     if (*service) return RunUnderServiceManager(folder, MakeServiceRegistry);
     if (*install || *uninstall) {
-      const std::string message = *install ? InstallService() : UninstallService();
+      const std::string message = *install ? InstallService(folder) : UninstallService();
       if (silent.empty()) std::cout << message << "\n";
       return 0;
     }
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     if (*add_user) db.AddUser(user, ReadPassword(generate), admin);
     if (*set_password) db.SetPassword(user, ReadPassword(generate));
     if (*set_admin) db.SetAdmin(user, flag == "on");
+    if (*remove_user) db.RemoveUser(user);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "THLwebService: " << error.what() << "\n";

@@ -94,10 +94,7 @@ bool VerifyPbkdf2Password(std::string_view stored, std::string_view password) {
   const auto parsed = Parse(stored);
   if (!parsed) return false;
   const auto computed = Pbkdf2HmacSha256(password, parsed->salt, parsed->iterations, parsed->hash.size());
-  // Every byte is compared, so the time tells nothing about where they differ.
-  std::uint8_t difference = 0;
-  for (std::size_t i = 0; i < computed.size(); ++i) difference = static_cast<std::uint8_t>(difference | (computed[i] ^ parsed->hash[i]));
-  return difference == 0;
+  return ConstantTimeEquals(computed, parsed->hash);
 }
 
 }  // namespace dedi::service

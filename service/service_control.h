@@ -23,7 +23,9 @@ int RunUnderServiceManager(InstallFolder& folder, const RegistryFactory& make_re
 
 // Register and remove the service with the service manager; both return a
 // message for the user and throw std::runtime_error on failure.
-std::string InstallService();
+// The install folder goes into the Linux unit; on Windows INSTALL makes the
+// program's folder the install folder unless the registry names one.
+std::string InstallService(InstallFolder& folder);
 std::string UninstallService();
 
 }  // namespace dedi::service

@@ -26,7 +26,9 @@ int RunUnderServiceManager(InstallFolder& folder, const RegistryFactory& make_re
   return RunInForeground(folder, make_registry);
 }
 
-std::string InstallService() { return InstallUnit(std::filesystem::canonical("/proc/self/exe")); }
+std::string InstallService(InstallFolder& folder) {
+  return InstallUnit(std::filesystem::canonical("/proc/self/exe"), folder.ExtractServicePath());
+}
 std::string UninstallService() { return UninstallUnit(); }
 
 }  // namespace dedi::service

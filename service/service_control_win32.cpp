@@ -181,7 +181,7 @@ int RunUnderServiceManager(InstallFolder& folder, const RegistryFactory& make_re
   return run.failed ? 1 : 0;
 }
 
-std::string InstallService() {
+std::string InstallService(InstallFolder& /*folder*/) {
   const std::wstring program = ProgramPath();
   const ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
   if (!manager.handle) Fail("cannot open the service control manager");

@@ -59,14 +59,17 @@ class Emulator:
 class Service:
     """One service with its own install folder, database, settings and port."""
 
-    def __init__(self, with_database=True, session_timeout_ms=600000, admin_password="admin-Pass3"):
+    def __init__(self, with_database=True, session_timeout_ms=600000, admin_password="admin-Pass3",
+                 extra_settings=""):
         self.folder = tempfile.mkdtemp(prefix="thlweb-e2e-")
         self.install = os.path.join(self.folder, "install") + "/"
         shutil.copytree(WWW, self.install)
         self.port = free_port()
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.folder)
         self.env.pop("DEDI_EMULATOR", None)
-        self.write_settings({"Path": self.install, "Listen": "127.0.0.1", "SessionTimeoutMs": str(session_timeout_ms)})
+        settings = {"Path": self.install, "Listen": "127.0.0.1", "SessionTimeoutMs": str(session_timeout_ms)}
+        settings.update(line.split("=", 1) for line in extra_settings.splitlines() if "=" in line)
+        self.write_settings(settings)
         self.admin_password = admin_password
         self.process = None
         if with_database:
