@@ -24,6 +24,11 @@ DAEMON = ""
 PROGRAMS = []
 
 
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 class PrivateFolder(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="dedi-dist-test-")
@@ -45,11 +50,11 @@ class DaemonKeysStayUnseen(PrivateFolder):
         self.addCleanup(daemon.wait, 10)
         self.addCleanup(daemon.terminate)
         deadline = time.monotonic() + 20
-        while not (os.path.exists(ready) and open(ready).read().strip()):
+        while not (os.path.exists(ready) and read(ready).strip()):
             self.assertIsNone(daemon.poll(), "the emulator daemon ended")
             self.assertLess(time.monotonic(), deadline, "the emulator daemon did not start")
             time.sleep(0.02)
-        addresses = open(ready).read().split()
+        addresses = read(ready).split()
         self.assertEqual(len(addresses), 2)
         # The daemon serves its keys to a program that asks: the control case.
         listed = subprocess.run([DAEMON, "list", "--address", "unix:" + socket_path],
@@ -95,8 +100,20 @@ class NoConnectionIsOpened(PrivateFolder):
     def test_the_check_sees_a_connection(self):
         for listener, address in self.listeners():
             with self.subTest(address=address):
-                subprocess.run([DAEMON, "list", "--address", address], capture_output=True, timeout=30)
-                self.assertGreater(self.connections(listener), 0)
+                # The daemon's own client connects, then waits for an answer
+                # that never comes.
+                client = subprocess.Popen([DAEMON, "list", "--address", address],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    deadline = time.monotonic() + 20
+                    seen = 0
+                    while not seen and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                        seen = self.connections(listener)
+                    self.assertGreater(seen, 0)
+                finally:
+                    client.kill()
+                    client.wait()
 
     def test_programs_connect_to_nothing(self):
         for listener, address in self.listeners():
