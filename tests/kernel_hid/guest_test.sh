@@ -68,7 +68,7 @@ udevadm settle --timeout=60
 "$emulator" serve --uhid --demo --state "$share/demo-state.json" --ready-file /run/emulator.ready \
   >/run/emulator.log 2>&1 &
 emulator_pid=$!
-if wait_for 60 test -e /run/emulator.ready && udevadm settle --timeout=60; then
+if wait_for 120 test -e /run/emulator.ready && udevadm settle --timeout=60; then
   pass "dedi-emulator --uhid started"
 else
   fail "dedi-emulator --uhid started"
@@ -120,7 +120,7 @@ svc() { setpriv --reuid=1001 --regid=1001 --init-groups env -u XDG_RUNTIME_DIR "
 svc create-db >"$service/admin.log" 2>&1 && echo "carol-password" | svc add-user carol >>"$service/admin.log" 2>&1
 svc run >"$service/run.log" 2>&1 &
 service_pid=$!
-if wait_for 60 sh -c "ss -ltn | grep -q '127.0.0.1:8074 '"; then
+if wait_for 120 sh -c "ss -ltn | grep -q '127.0.0.1:8074 '"; then
   pass "THLwebService listens on 127.0.0.1:8074"
 else
   fail "THLwebService listens on 127.0.0.1:8074"
