@@ -89,6 +89,10 @@ expect "listing: serials, product strings (the release number reads 0 without a 
 expect "listing: the second demo key" '^94\.111\.122\.139  Tarsk HID Dedi with Data  0\.0DP$' "$key" --serials
 expect "listing: the key of product id 0x8ACA" '^17\.34\.51\.68\.85\.102\.119\.136  Tarsk HID Dedi with Data' \
   "$key" --serials
+# The daemon serves the same keys on its socket, where they report their release (9.2F):
+# a build users install must not take them from there.
+expect "DEDI_EMULATOR is ignored: the keys come from the kernel" '^10\.27\.44\.61  Tarsk HID Dedi FULL  0\.0F$' \
+  env DEDI_EMULATOR="unix:$XDG_RUNTIME_DIR/dedi-emulator.sock" "$key" --serials
 expect "write through feature reports" '' "$key" -d 10.27.44.61 --vid $vid write 300 --text "hello kernel"
 expect "read back" '^hello kernel$' "$key" -d 10.27.44.61 --vid $vid read 300 12
 # AES-128 of the key the host stored (00 01 .. 0F): the standard's own example block.
