@@ -19,6 +19,44 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// A whole number from `minimum` up into `field`; a missing setting keeps it.
+template <typename Number>
+void ReadWholeNumber(const SettingsFile& file, const std::string& name, long long minimum, Number& field) {
+  const auto text = file.Value(name);
+  if (!text) return;
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(*text, &used);
+    if (used != text->size() || value < minimum) throw std::invalid_argument("out of range");
+    field = static_cast<Number>(value);
+  } catch (const std::logic_error&) {
+    throw std::runtime_error(name + " in the settings file is not a whole number of at least " +
+                             std::to_string(minimum) + ": " + *text);
+  }
+}
+
+void ReadMilliseconds(const SettingsFile& file, const std::string& name, std::chrono::milliseconds& field) {
+  auto count = field.count();
+  ReadWholeNumber(file, name, 1, count);
+  field = std::chrono::milliseconds(count);
+}
+
+HttpServerSettings HttpFrom(const SettingsFile& file) {
+  HttpServerSettings http;
+  ReadWholeNumber(file, "MaxHeadBytes", 256, http.max_head_bytes);
+  ReadWholeNumber(file, "MaxBodyBytes", 0, http.max_body_bytes);
+  ReadMilliseconds(file, "RequestTimeoutMs", http.request_timeout);
+  ReadMilliseconds(file, "KeepAliveIdleMs", http.keep_alive_idle);
+  ReadWholeNumber(file, "MaxConnections", 1, http.max_connections);
+  ReadWholeNumber(file, "IoThreads", 0, http.io_threads);
+  ReadWholeNumber(file, "HandlerThreads", 1, http.handler_threads);
+  http.tls_certificate = file.Value("TLSCertificate").value_or("");
+  http.tls_key = file.Value("TLSKey").value_or("");
+  if (http.tls_certificate.empty() != http.tls_key.empty())
+    throw std::runtime_error("the settings file names only one of TLSCertificate and TLSKey; TLS needs both");
+  return http;
+}
+
 }  // namespace
 
 std::filesystem::path SettingsFilePath() { return FromEnvironment("THLWEB_SETTINGS", kDefaultSettingsFile); }
@@ -63,6 +101,7 @@ HostSettings HostSettings::From(const SettingsFile& file) {
       throw std::runtime_error("SessionTimeoutMs in the settings file is not a positive number: " + *timeout);
     }
   }
+  host.http = HttpFrom(file);
   return host;
 }
 

@@ -5,6 +5,9 @@
 //   Path=/var/lib/dedi/THLwebService/
 //   Listen=0.0.0.0
 //   SessionTimeoutMs=600000
+//   MaxConnections=1024            (and the other limits of http_server_settings.h)
+//   TLSCertificate=/etc/dedi/tls/cert.pem
+//   TLSKey=/etc/dedi/tls/key.pem
 #pragma once
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "http_server_settings.h"
 
 namespace dedi::service {
 
@@ -36,6 +41,7 @@ struct SettingsFile {
 struct HostSettings {
   std::string listen_address = "0.0.0.0";
   std::chrono::milliseconds session_timeout{600000};
+  HttpServerSettings http;
 
   static HostSettings From(const SettingsFile& file);
 };

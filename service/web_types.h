@@ -18,6 +18,7 @@ struct WebRequest {
   std::string remote_addr;
   std::string local_addr;
   int local_port = 0;
+  bool secure = false;  // arrived over TLS
 
   bool HasParam(const std::string& name) const;
   // The first value of `name`, empty when absent.

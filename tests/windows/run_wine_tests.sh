@@ -158,6 +158,7 @@ cp "$build/com/XTarskHIDLock64.dll" "$work/Tarsk Dedi/"
 com_dll=$(winpath "$work/Tarsk Dedi/XTarskHIDLock64.dll")
 
 step core_platform_test run_program "$build/tests/windows/core_platform_test.exe"
+step http_server_test run_program "$build/tests/windows/http_server_test.exe"
 # The native library, loaded by name from its folder.
 OANOCACHE=1 step lib_client_test run_program "$build/tests/windows/lib_client_test.exe" \
   "$(winpath "$build/lib/windows")"
