@@ -21,7 +21,9 @@ gui_extra=(
   qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
   fonts-noto-core fonts-dejavu-core
 )
-windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 libwine-dev )
+# wine32 (an i386 package) runs the 32-bit Windows builds where the kernel
+# runs 32-bit code.
+windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev )
 
 wanted=("${core[@]}")
 if [ "${DEDI_DEPS:-full}" != minimal ]; then
@@ -32,14 +34,32 @@ missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
-fi
-
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Where the kernel refuses 32-bit code, the Wine tests run wine32 through
+# qemu-i386 10 from bookworm-backports (bookworm's 7.2 cannot start Wine).
+install_32bit_fallback() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
+  local major
+  major=$(qemu-i386 --version 2>/dev/null | sed -n '1s/.* version \([0-9]*\).*/\1/p' || true)
+  [ "${major:-0}" -lt 10 ] || return 0
+  echo "install-deps: this kernel runs no 32-bit code; installing qemu-user from bookworm-backports"
+  echo "deb http://deb.debian.org/debian bookworm-backports main" |
+    $SUDO tee /etc/apt/sources.list.d/bookworm-backports.list >/dev/null
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports qemu-user
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+else
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+[ "${DEDI_DEPS:-full}" = minimal ] || install_32bit_fallback
