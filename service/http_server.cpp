@@ -112,6 +112,8 @@ void HttpServer::Core::OnAccepted(const boost::system::error_code& ec, tcp::sock
     socket.close(ignored);
   } else {
     ++open_connections;
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);  // an answer's last write never waits for an ACK
 #if DEDI_HTTP_TLS
     if (tls)
       ServeTlsConnection(std::move(socket), shared, *tls);
