@@ -117,6 +117,9 @@ class Connection {
     request.local_addr = local_addr_;
     request.local_port = local_port_;
     request.secure = Derived::kSecure;
+    request.host = message[http::field::host];
+    request.origin = message[http::field::origin];
+    request.referer = message[http::field::referer];
     std::string cookie(message[http::field::cookie]);
     parser_.reset();
 

@@ -12,7 +12,7 @@ HttpAnswer Dispatch(RequestDispatcher& dispatcher, const WebRequest& request, co
   DispatchResult result = dispatcher.Handle(request, SessionIdFromCookieHeader(cookie_header));
   HttpAnswer answer{std::move(result.answer), {}};
   if (!result.new_session_id.empty())
-    answer.set_cookie = std::string(kSessionCookieName) + "=" + result.new_session_id + "; Path=/";
+    answer.set_cookie = SessionCookie(result.new_session_id, request.secure);
   return answer;
 }
 

@@ -19,37 +19,52 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// A whole number from `minimum` up into `field`; a missing setting keeps it.
-template <typename Number>
-void ReadWholeNumber(const SettingsFile& file, const std::string& name, long long minimum, Number& field) {
+// A positive whole number of the settings file, or `fallback` when absent.
+long long PositiveSetting(const SettingsFile& file, const std::string& name, long long fallback) {
   const auto text = file.Value(name);
-  if (!text) return;
+  if (!text) return fallback;
   try {
     std::size_t used = 0;
     const long long value = std::stoll(*text, &used);
-    if (used != text->size() || value < minimum) throw std::invalid_argument("out of range");
-    field = static_cast<Number>(value);
+    if (value <= 0 || used != text->size()) throw std::invalid_argument("not positive");
+    return value;
   } catch (const std::logic_error&) {
-    throw std::runtime_error(name + " in the settings file is not a whole number of at least " +
-                             std::to_string(minimum) + ": " + *text);
+    throw std::runtime_error(name + " in the settings file is not a positive number: " + *text);
   }
 }
 
-void ReadMilliseconds(const SettingsFile& file, const std::string& name, std::chrono::milliseconds& field) {
-  auto count = field.count();
-  ReadWholeNumber(file, name, 1, count);
-  field = std::chrono::milliseconds(count);
+std::size_t CountSetting(const SettingsFile& file, const std::string& name, std::size_t fallback) {
+  return static_cast<std::size_t>(PositiveSetting(file, name, static_cast<long long>(fallback)));
 }
+
+std::chrono::milliseconds MsSetting(const SettingsFile& file, const std::string& name,
+                                    std::chrono::milliseconds fallback) {
+  return std::chrono::milliseconds(PositiveSetting(file, name, fallback.count()));
+}
+
+DispatcherLimits LimitsFrom(const SettingsFile& file) {
+  DispatcherLimits limits;
+  SessionLimits& s = limits.sessions;
+  s.max_sessions = CountSetting(file, "MaxSessions", s.max_sessions);
+  s.session_log_lines = CountSetting(file, "SessionLogLines", s.session_log_lines);
+  LoginLimits& l = limits.logins;
+  l.failures_allowed = static_cast<int>(CountSetting(file, "LoginFailuresAllowed", static_cast<std::size_t>(l.failures_allowed)));
+  l.failure_window = MsSetting(file, "LoginFailureWindowMs", l.failure_window);
+  l.lockout = MsSetting(file, "LoginLockoutMs", l.lockout);
+  l.tracked_addresses = CountSetting(file, "LoginTrackedAddresses", l.tracked_addresses);
+  l.concurrent_hashes = CountSetting(file, "MaxConcurrentPasswordHashes", l.concurrent_hashes);
+  l.hash_wait = MsSetting(file, "PasswordHashWaitMs", l.hash_wait);
+  return limits;
 
 HttpServerSettings HttpFrom(const SettingsFile& file) {
   HttpServerSettings http;
-  ReadWholeNumber(file, "MaxHeadBytes", 256, http.max_head_bytes);
-  ReadWholeNumber(file, "MaxBodyBytes", 0, http.max_body_bytes);
-  ReadMilliseconds(file, "RequestTimeoutMs", http.request_timeout);
-  ReadMilliseconds(file, "KeepAliveIdleMs", http.keep_alive_idle);
-  ReadWholeNumber(file, "MaxConnections", 1, http.max_connections);
-  ReadWholeNumber(file, "IoThreads", 0, http.io_threads);
-  ReadWholeNumber(file, "HandlerThreads", 1, http.handler_threads);
+  http.max_head_bytes = CountSetting(file, "MaxHeadBytes", http.max_head_bytes);
+  http.max_body_bytes = CountSetting(file, "MaxBodyBytes", http.max_body_bytes);
+  http.request_timeout = MsSetting(file, "RequestTimeoutMs", http.request_timeout);
+  http.keep_alive_idle = MsSetting(file, "KeepAliveIdleMs", http.keep_alive_idle);
+  http.max_connections = CountSetting(file, "MaxConnections", http.max_connections);
+  if (file.Value("IoThreads")) http.io_threads = static_cast<unsigned>(CountSetting(file, "IoThreads", 1));
+  http.handler_threads = static_cast<unsigned>(CountSetting(file, "HandlerThreads", http.handler_threads));
   http.tls_certificate = file.Value("TLSCertificate").value_or("");
   http.tls_key = file.Value("TLSKey").value_or("");
   if (http.tls_certificate.empty() != http.tls_key.empty())
@@ -92,15 +107,8 @@ std::optional<std::string> SettingsFile::Value(const std::string& name) const {
 HostSettings HostSettings::From(const SettingsFile& file) {
   HostSettings host;
   if (auto listen = file.Value("Listen"); listen && !listen->empty()) host.listen_address = *listen;
-  if (auto timeout = file.Value("SessionTimeoutMs")) {
-    try {
-      const long long ms = std::stoll(*timeout);
-      if (ms <= 0) throw std::invalid_argument("not positive");
-      host.session_timeout = std::chrono::milliseconds(ms);
-    } catch (const std::logic_error&) {
-      throw std::runtime_error("SessionTimeoutMs in the settings file is not a positive number: " + *timeout);
-    }
-  }
+  host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
+  host.limits = LimitsFrom(file);
   host.http = HttpFrom(file);
   return host;
 }

@@ -5,7 +5,8 @@
 //   Path=/var/lib/dedi/THLwebService/
 //   Listen=0.0.0.0
 //   SessionTimeoutMs=600000
-//   MaxConnections=1024            (and the other limits of http_server_settings.h)
+//   (and the bounds of service_limits.h: MaxSessions=10000 ...)
+//   MaxConnections=1024  (and the other limits of http_server_settings.h)
 //   TLSCertificate=/etc/dedi/tls/cert.pem
 //   TLSKey=/etc/dedi/tls/key.pem
 #pragma once
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "http_server_settings.h"
+#include "service_limits.h"
 
 namespace dedi::service {
 
@@ -42,6 +44,7 @@ struct HostSettings {
   std::string listen_address = "0.0.0.0";
   std::chrono::milliseconds session_timeout{600000};
   HttpServerSettings http;
+  DispatcherLimits limits;
 
   static HostSettings From(const SettingsFile& file);
 };

@@ -19,6 +19,10 @@ struct WebRequest {
   std::string local_addr;
   int local_port = 0;
   bool secure = false;  // arrived over TLS
+  // Headers that show where a form was sent from; empty when absent.
+  std::string host;
+  std::string origin;
+  std::string referer;
 
   bool HasParam(const std::string& name) const;
   // The first value of `name`, empty when absent.
