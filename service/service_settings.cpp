@@ -55,6 +55,7 @@ DispatcherLimits LimitsFrom(const SettingsFile& file) {
   l.concurrent_hashes = CountSetting(file, "MaxConcurrentPasswordHashes", l.concurrent_hashes);
   l.hash_wait = MsSetting(file, "PasswordHashWaitMs", l.hash_wait);
   return limits;
+}
 
 HttpServerSettings HttpFrom(const SettingsFile& file) {
   HttpServerSettings http;
