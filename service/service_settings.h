@@ -7,6 +7,9 @@
 //   Listen=0.0.0.0
 //   SessionTimeoutMs=600000
 //   (and the bounds of service_limits.h: MaxSessions=10000 ...)
+//   MaxConnections=1024  (and the other limits of http_server_settings.h)
+//   TLSCertificate=/etc/dedi/tls/cert.pem
+//   TLSKey=/etc/dedi/tls/key.pem
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "http_server_settings.h"
 #include "service_limits.h"
 
 namespace dedi::service {
@@ -47,6 +51,7 @@ std::filesystem::path FallbackLogPath();  // Linux: THLWEB_FALLBACK_LOG or the d
 struct HostSettings {
   std::string listen_address = "0.0.0.0";
   std::chrono::milliseconds session_timeout{600000};
+  HttpServerSettings http;
   DispatcherLimits limits;
 
   static HostSettings From(const SettingsFile& file);

@@ -78,7 +78,7 @@ echo "   serving on $tcp"
 # The harness's Wine flavour (tests/service/e2e/wine_service.py).
 export THLWEB_WINE=$loader THLWEB_PROGRAM="$build/service/THLwebService.exe" THLWEB_WWW=$service_www
 export THLWEB_LINUX_PROGRAM=$linux_service DEDI_EMULATOR_PROGRAM=$emulator
-python=${PYTHON:-python3}
+python=${PYTHON:-/usr/bin/python3}  # Debian's, for python3-selenium
 
 step windows_service "$python" "$here/test_windows_service.py" -v
 step service_e2e_under_wine bash -c 'cd "$1" && "$2" -m unittest -v test_service_e2e test_service_browser' \

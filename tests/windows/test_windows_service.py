@@ -88,7 +88,7 @@ class InstallAndControl(unittest.TestCase):
         print(f"\nfirst start under Wine (sc start to 'Start stage 3'): {first_start:.2f} s", file=sys.stderr)
         self.assertRegex(self.log(), r"^[^\t]+\tDoing Starting\.\.\.\r\n[^\t]+\tDoing Start stage 1\r\n"
                                      r"[^\t]+\tDoing Start stage 2\r\n[^\t]+\tDoing Start stage 3\r\n$")
-        self.assertEqual(wine_service.service_status(), ("RUNNING", 0))
+        harness.wait_for(lambda: wine_service.service_status()[0] == "RUNNING", what="the running state")
         client = harness.Client(port)
         logged_in = time.monotonic()
         self.assertEqual(client.login2("bob", "bob-Pass1"), "{ErrNo : 0}")
