@@ -2,7 +2,8 @@
 # Installs every Debian package the project builds, tests and runs with.
 # Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
 # Windows cross tool chain, the desktop tool's fonts, translations and screenshot
-# display, and the browser (the tool itself builds with the minimal set).
+# display, the browser and the packaging tools (the tool itself builds with the
+# minimal set).
 set -euo pipefail
 
 core=(
@@ -22,10 +23,13 @@ gui_extra=(
   fonts-noto-core fonts-dejavu-core
 )
 windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 libwine-dev )
+# Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
+# clean-system test, and the Windows installer.
+packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )
 
 wanted=("${core[@]}")
 if [ "${DEDI_DEPS:-full}" != minimal ]; then
-  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}")
+  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${packaging_extra[@]}")
 fi
 
 missing=()
