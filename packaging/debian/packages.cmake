@@ -5,36 +5,50 @@
 set(DEDI_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DEDI_MAINTAINER "Dedi maintainers <maintainers@users.noreply.c-seed-fde6f795.example>")
 
-# component: package name; section; summary; extended description.
+# component: package name; section; summary; extended description (its
+# lines as the control file shows them).
 set(DEDI_PACKAGES library development python tools emulator service keywright)
 set(pkg_library libltarskhidlock9)
 set(section_library libs)
 set(summary_library "C library for Tarsk HID Dedi USB security keys")
-set(text_library "LTarskHIDLock lists the keys plugged in, selects one by its serial, reads and writes its data memory, has it encrypt and decrypt blocks and reads its identity, through plain C functions.")
+set(text_library "LTarskHIDLock lists the keys plugged in, selects one by its serial,
+reads and writes its data memory, has it encrypt and decrypt blocks and
+reads its identity, through plain C functions.")
 set(pkg_development libltarskhidlock-dev)
 set(section_development libdevel)
 set(summary_development "C library for Tarsk HID Dedi keys - development files")
-set(text_development "The header LTarskHIDLock.h, the pkg-config file and the CMake package (find_package(LTarskHIDLock)) for building programs with LTarskHIDLock.")
+set(text_development "The header LTarskHIDLock.h, the pkg-config file and the CMake package
+(find_package(LTarskHIDLock)) for building programs with LTarskHIDLock.")
 set(pkg_python python3-dedi-hidlock)
 set(section_python python)
 set(summary_python "Python module for Tarsk HID Dedi USB security keys")
-set(text_python "The module dedi_hidlock offers the members of the automation class clsHIDLock over LTarskHIDLock, with the standard library only.")
+set(text_python "The module dedi_hidlock offers the members of the automation class
+clsHIDLock over LTarskHIDLock, with the standard library only.")
 set(pkg_tools dedi-tools)
 set(section_tools utils)
 set(summary_tools "command-line tools for Tarsk HID Dedi USB security keys")
-set(text_tools "dedi-key uses a key through LTarskHIDLock or through a sharing service; dedi-inspect lists the keys with their identity and status.")
+set(text_tools "dedi-key uses a key through LTarskHIDLock or through a sharing service;
+dedi-inspect lists the keys with their identity and status.")
 set(pkg_emulator dedi-emulator)
 set(section_emulator devel)
 set(summary_emulator "virtual Tarsk HID Dedi keys for development and tests")
-set(text_emulator "The daemon dedi-emulator serves virtual keys that behave like real ones. For developers and test machines only: programs reach its keys only when built to accept virtual keys.")
+set(text_emulator "The daemon dedi-emulator serves virtual keys that behave like real ones.
+For developers and test machines only: programs reach its keys only when
+built to accept virtual keys.")
 set(pkg_service thlwebservice)
 set(section_service net)
 set(summary_service "shares Tarsk HID Dedi USB security keys over HTTP")
-set(text_service "THLwebService serves the keys plugged into this computer to network clients that log in, with web administration pages. It runs as the systemd unit THLwebSvc.service under the user dedi; the first installation creates its database with the user admin and a generated password kept in a file only root can read.")
+set(text_service "THLwebService serves the keys plugged into this computer to network
+clients that log in, with web administration pages. It runs as the
+systemd unit THLwebSvc.service under the user dedi; the first
+installation creates its database with the user admin and a generated
+password kept in a file only root can read.")
 set(pkg_keywright keywright)
 set(section_keywright utils)
 set(summary_keywright "administration wizard for Tarsk HID Dedi USB security keys")
-set(text_keywright "keywright sets a key's credentials, identity, AES key, data memory and data permission table, keeps them in configuration template files and programs keys from them, in Farsi or English.")
+set(text_keywright "keywright sets a key's credentials, identity, AES key, data memory and
+data permission table, keeps them in configuration template files and
+programs keys from them, in Farsi or English.")
 
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
 set(CPACK_COMPONENT_PYTHON_DEPENDS library)
@@ -44,6 +58,10 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "systemd")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-core")
+# The library's cache is refreshed by libc's trigger, not by scripts.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/postinst ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/prerm)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/thlwebservice/postinst ${DEDI_DEBIAN_DIR}/thlwebservice/prerm
     ${DEDI_DEBIAN_DIR}/thlwebservice/postrm ${DEDI_DEBIAN_DIR}/thlwebservice/conffiles)

@@ -95,10 +95,11 @@ check keywright_desktop_entry test -f "$root/usr/share/applications/keywright.de
 # The service as its unit runs it: user dedi, the installed settings.
 service_files() {
   in_root getent passwd dedi
-  [ "$(stat -c '%U %a' "$root/etc/dedi/THLwebService-admin-password")" = "root 600" ]
+  in_root stat -c '%U %a %n' /etc/dedi/THLwebService-admin-password /var/lib/dedi/THLwebService/dbNetServer.db
+  [ "$(in_root stat -c '%U %a' /etc/dedi/THLwebService-admin-password)" = "root 600" ]
   grep -q '^password: ' "$root/etc/dedi/THLwebService-admin-password"
-  [ "$(stat -c '%U' "$root/var/lib/dedi/THLwebService/dbNetServer.db")" = dedi ]
-  test -f "$root/var/lib/dedi/THLwebService/img/netpage_01.jpg"
+  [ "$(in_root stat -c '%U' /var/lib/dedi/THLwebService/dbNetServer.db)" = dedi ]
+  in_root test -f /var/lib/dedi/THLwebService/img/netpage_01.jpg
 }
 check service_files service_files
 # A private network namespace: port 8074 and the loopback are this test's own.

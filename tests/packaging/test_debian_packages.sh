@@ -31,8 +31,14 @@ for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
   [ -f "$f" ] && sources+=("$f")
 done
 
+# Packages this machine has downloaded before become hard links in the
+# root's cache (same file system, nothing copied) and stay there for the
+# checks' apt runs, so apt fetches only the rest. dpkg skips its fsyncs: the
+# root is thrown away.
 started=$SECONDS
 TMPDIR="$work" mmdebstrap --quiet --mode=root --variant=apt --format=null \
+  --skip=essential/unlink --dpkgopt=force-unsafe-io \
+  --setup-hook='mkdir -p "$1/var/cache/apt/archives"; cp -al /var/cache/apt/archives/*.deb "$1/var/cache/apt/archives/" 2>/dev/null || true' \
   --customize-hook="$here/debian_system_checks.sh \"\$1\" $debs $work/list_and_read.c" \
   bookworm /dev/null "${sources[@]}"
 echo "clean-system test took $((SECONDS - started)) s"
