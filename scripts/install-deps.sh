@@ -22,7 +22,9 @@ gui_extra=(
   qt6-l10n-tools qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev xvfb xauth
   fonts-noto-core fonts-dejavu-core
 )
-windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 libwine-dev )
+# wine32 (an i386 package) runs the 32-bit Windows builds where the kernel
+# runs 32-bit code.
+windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev )
 # Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
 # clean-system test, and the Windows installer.
 packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )
@@ -44,6 +46,9 @@ fi
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -19,10 +19,11 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug
 
-# The Windows DLLs and COM servers: the 32-bit builds are checked statically
-# (this machine runs no 32-bit code), the 64-bit ones are tested under wine64
-# against the debug build's dedi-emulator.
-step "Windows builds (MinGW-w64) and their tests under wine64"
+# The Windows DLLs and COM servers, checked statically and tested under Wine
+# against the debug build's dedi-emulator: the 32-bit builds with wine32 where
+# this machine runs 32-bit code (else they say why they skip), then the 64-bit
+# ones with wine64, which also takes the 32-bit build in through WOW64.
+step "Windows builds (MinGW-w64) and their tests under Wine"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
   for preset in win32 win64; do
     cmake --preset "$preset" >/dev/null

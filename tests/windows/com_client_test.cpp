@@ -1,5 +1,5 @@
-// The 64-bit automation server as its clients see it, under Wine after
-// regsvr32: the registered keys, the type library (identifiers, member
+// The automation server of this program's bitness (XTarskHIDLock64.dll or
+// XTarskHIDLock.dll) as its clients see it, under Wine after regsvr32: the registered keys, the type library (identifiers, member
 // order, DISPIDs, optional parameters and defaults), calls through the
 // virtual table and through IDispatch, IObjectSafety, ISupportErrorInfo, and
 // when the DLL may unload. Run as
@@ -30,26 +30,38 @@ using namespace dedi::wintest;
 
 namespace {
 
-const GUID kLibId = {0x10C42C51, 0xF2B5, 0x4186, {0x93, 0xE2, 0x96, 0xA6, 0x57, 0x08, 0x6B, 0xA1}};
-const GUID kIid = {0xCBBDB35F, 0xFD4A, 0x49AB, {0xB0, 0xEC, 0xB6, 0xFA, 0x0F, 0xF5, 0x25, 0x3D}};
-const GUID kClsid = {0x403D6D15, 0x9136, 0x4211, {0xA4, 0x5F, 0x78, 0xB9, 0x70, 0x49, 0xC6, 0x0A}};
-constexpr wchar_t kProgId[] = L"TarskMelgor64.clsHIDLock";
-
-// What tells the two builds' type libraries apart.
+// What tells the two builds apart.
 struct TypeLibraryIdentity {
   GUID libid;
   GUID iid;
   GUID clsid;
   const char16_t* name;
+  const wchar_t* prog_id;
   SYSKIND syskind;
+  const wchar_t* platform;  // the type library's registry key
 };
 
-const TypeLibraryIdentity kBuild64 = {kLibId, kIid, kClsid, u"TarskMelgor64", SYS_WIN64};
+const TypeLibraryIdentity kBuild64 = {{0x10C42C51, 0xF2B5, 0x4186, {0x93, 0xE2, 0x96, 0xA6, 0x57, 0x08, 0x6B, 0xA1}},
+                                      {0xCBBDB35F, 0xFD4A, 0x49AB, {0xB0, 0xEC, 0xB6, 0xFA, 0x0F, 0xF5, 0x25, 0x3D}},
+                                      {0x403D6D15, 0x9136, 0x4211, {0xA4, 0x5F, 0x78, 0xB9, 0x70, 0x49, 0xC6, 0x0A}},
+                                      u"TarskMelgor64",
+                                      L"TarskMelgor64.clsHIDLock",
+                                      SYS_WIN64,
+                                      L"win64"};
 const TypeLibraryIdentity kBuild32 = {{0x91666D11, 0x4A16, 0x405C, {0x9C, 0xAF, 0xF3, 0x42, 0xAE, 0x5E, 0x53, 0x34}},
                                       {0xB28599EC, 0x8028, 0x43FC, {0xAC, 0x5F, 0xEC, 0xA7, 0x1A, 0x56, 0xE6, 0xD5}},
                                       {0xAACC06DB, 0x83A8, 0x43FC, {0x8E, 0xBB, 0xDD, 0x7B, 0x2A, 0xA9, 0x57, 0xE5}},
                                       u"TarskMelgor",
-                                      SYS_WIN32};
+                                      L"TarskMelgor.clsHIDLock",
+                                      SYS_WIN32,
+                                      L"win32"};
+
+// The build this program loads: the one of its own bitness.
+const TypeLibraryIdentity& kThisBuild = sizeof(void*) == 8 ? kBuild64 : kBuild32;
+const GUID& kLibId = kThisBuild.libid;
+const GUID& kIid = kThisBuild.iid;
+const GUID& kClsid = kThisBuild.clsid;
+const wchar_t* const kProgId = kThisBuild.prog_id;
 
 // ---- registration ---------------------------------------------------------------
 
@@ -73,7 +85,7 @@ void RegistryKeysAreWritten(const std::wstring& dll_path) {
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\TypeLib", nullptr).value), U16(GuidText(kLibId)));
   CHECK(ReadClassesValue(kProgId, nullptr).found);
   CHECK_EQ(U16(ReadClassesValue(std::wstring(kProgId) + L"\\Clsid", nullptr).value), U16(GuidText(kClsid)));
-  CHECK(ClassesKeyExists(L"TypeLib\\" + GuidText(kLibId) + L"\\9.8\\409\\win64"));
+  CHECK(ClassesKeyExists(L"TypeLib\\" + GuidText(kLibId) + L"\\9.8\\409\\" + kThisBuild.platform));
   CHECK(ClassesKeyExists(L"Interface\\" + GuidText(kIid)));
 
   CLSID from_prog_id{};
@@ -310,11 +322,11 @@ void TypeLibraryDescribesTheClass(ITypeLib* library, const TypeLibraryIdentity& 
 void RegisteredTypeLibrary() {
   ComPtr<ITypeLib> library;
   CHECK_EQ(LoadRegTypeLib(kLibId, 9, 8, 0x409, &library), S_OK);
-  if (library) TypeLibraryDescribesTheClass(library.Get(), kBuild64);
+  if (library) TypeLibraryDescribesTheClass(library.Get(), kThisBuild);
 }
 
-// The 32-bit build cannot run here, but its type library is data: read it
-// from the DLL's resources.
+// The 32-bit build's type library as data, read from the DLL's resources by
+// a 64-bit process (all a machine without 32-bit code can check of it).
 void TypeLibraryOf32BitBuild(const std::wstring& dll_path) {
   ComPtr<ITypeLib> library;
   CHECK_EQ(LoadTypeLibEx(dll_path.c_str(), REGKIND_NONE, &library), S_OK);

@@ -1,5 +1,6 @@
-// LTarskHIDLock64.dll as an application uses it: loaded by name, every export
-// bound by name and called, texts as the platform's BSTRs. Ownership is
+// LTarskHIDLock64.dll or, built 32-bit, LTarskHIDLock.dll as an application
+// uses it: loaded by name, every export bound by name and called in its
+// calling convention, texts as the platform's BSTRs. Ownership is
 // watched through the task allocator (a malloc spy, with oleaut32's string
 // cache off): result variables are freed and replaced, arguments are left
 // alone, "unchanged" means the very same string. Runs against the harness's
@@ -22,23 +23,27 @@ namespace {
 
 // ---- the exports, bound by name ---------------------------------------------------
 
-using Void = void (*)();
-using Number = unsigned int (*)();
-using Text = void (*)(BSTR*);
-using TakeText = void (*)(BSTR);
-using GetPid = void (*)(BSTR*, BSTR, BSTR);
-using GetDataByte = unsigned int (*)(BSTR, BSTR, unsigned int);
-using SetDataByte = void (*)(BSTR, BSTR, unsigned int, unsigned int);
-using GetDataChar = void (*)(BSTR*, BSTR, BSTR, unsigned int);
-using SetDataChar = void (*)(BSTR, BSTR, unsigned int, BSTR);
-using GetBlock = void (*)(BSTR*, BSTR, BSTR, unsigned int, unsigned int);
-using SetDataBlockStr = void (*)(BSTR, BSTR, unsigned int, unsigned int, BSTR, BSTR);
-using SetDataHexBlock = void (*)(BSTR, BSTR, unsigned int, unsigned int, BSTR);
-using Cipher = void (*)(BSTR*, BSTR, BSTR, BSTR, unsigned int);
-using SetSecret = void (*)(BSTR, BSTR);
-using Convert = void (*)(BSTR*, BSTR, unsigned int, BSTR);
-using ConvertTwoSeparators = void (*)(BSTR*, BSTR, unsigned int, BSTR, BSTR);
-using ConvertNoSeparator = void (*)(BSTR*, BSTR, unsigned int);
+// The exports' convention: WINAPI (stdcall) on 32-bit, the platform's only
+// one on 64-bit. _SetSecret and _ClearSecret differ (CallInRegisters).
+using Void = void(WINAPI*)();
+using Number = unsigned int(WINAPI*)();
+using Text = void(WINAPI*)(BSTR*);
+using TakeText = void(WINAPI*)(BSTR);
+using GetPid = void(WINAPI*)(BSTR*, BSTR, BSTR);
+using GetDataByte = unsigned int(WINAPI*)(BSTR, BSTR, unsigned int);
+using SetDataByte = void(WINAPI*)(BSTR, BSTR, unsigned int, unsigned int);
+using GetDataChar = void(WINAPI*)(BSTR*, BSTR, BSTR, unsigned int);
+using SetDataChar = void(WINAPI*)(BSTR, BSTR, unsigned int, BSTR);
+using GetBlock = void(WINAPI*)(BSTR*, BSTR, BSTR, unsigned int, unsigned int);
+using SetDataBlockStr = void(WINAPI*)(BSTR, BSTR, unsigned int, unsigned int, BSTR, BSTR);
+using SetDataHexBlock = void(WINAPI*)(BSTR, BSTR, unsigned int, unsigned int, BSTR);
+using Cipher = void(WINAPI*)(BSTR*, BSTR, BSTR, BSTR, unsigned int);
+using Convert = void(WINAPI*)(BSTR*, BSTR, unsigned int, BSTR);
+using ConvertTwoSeparators = void(WINAPI*)(BSTR*, BSTR, unsigned int, BSTR, BSTR);
+using ConvertNoSeparator = void(WINAPI*)(BSTR*, BSTR, unsigned int);
+
+constexpr bool k32Bit = sizeof(void*) == 4;
+constexpr const wchar_t* kLibraryName = k32Bit ? L"LTarskHIDLock.dll" : L"LTarskHIDLock64.dll";
 
 HMODULE library = nullptr;
 
@@ -48,6 +53,54 @@ F Bind(const char* name) {
   if (!address) Fail(__FILE__, __LINE__, std::string("no export ") + name);
   // Through void (*)(), the type that converts to any function type.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
+}
+
+// ---- _SetSecret and _ClearSecret -------------------------------------------------
+
+#if defined(__i386__)
+// A caller written for their 32-bit convention: the first argument in EAX,
+// the second in EDX, nothing of theirs on the stack, the caller's stack left
+// as it was (a plain ret). Two decoys sit where a stack convention would
+// look for arguments, so a function that read the stack, or took the
+// registers the other way round, fails the key checks. Returns how far the
+// call moved the stack pointer: 0 when the function left it alone.
+extern "C" int CallInRegisters(FARPROC function, BSTR eax, BSTR edx, BSTR decoy1, BSTR decoy2);
+asm(R"(
+  .text
+  .globl _CallInRegisters
+_CallInRegisters:
+  pushl %esi
+  movl %esp, %esi
+  pushl 24(%esi)
+  pushl 20(%esi)
+  movl 12(%esi), %eax
+  movl 16(%esi), %edx
+  call *8(%esi)
+  addl $8, %esp
+  movl %esi, %eax
+  subl %esp, %eax
+  movl %esi, %esp
+  popl %esi
+  ret
+)");
+#endif
+
+// _SetSecret(CurrKey, NewKey); on 32-bit with decoys of the other order.
+void CallSetSecret(FARPROC function, BSTR current, BSTR replacement) {
+#if defined(__i386__)
+  CHECK_EQ(CallInRegisters(function, current, replacement, replacement, current), 0);
+#else
+  reinterpret_cast<void (*)(BSTR, BSTR)>(reinterpret_cast<void (*)()>(function))(current, replacement);
+#endif
+}
+
+// _ClearSecret(CurrKey); on 32-bit `decoy` sits in EDX and on the stack.
+void CallClearSecret(FARPROC function, BSTR current, [[maybe_unused]] BSTR decoy) {
+#if defined(__i386__)
+  CHECK_EQ(CallInRegisters(function, current, decoy, decoy, decoy), 0);
+#else
+  reinterpret_cast<void (*)(BSTR)>(reinterpret_cast<void (*)()>(function))(current);
+#endif
 }
 
 // ---- watching the task allocator ---------------------------------------------------
@@ -252,8 +305,8 @@ void DeviceExports() {
   const auto set_hex = Bind<SetDataHexBlock>("_SetDataHexBlock");
   const auto encrypt = Bind<Cipher>("_GetEncryption");
   const auto decrypt = Bind<Cipher>("_GetDecryption");
-  const auto set_secret = Bind<SetSecret>("_SetSecret");
-  const auto clear_secret = Bind<TakeText>("_ClearSecret");
+  const auto set_secret = Bind<FARPROC>("_SetSecret");
+  const auto clear_secret = Bind<FARPROC>("_ClearSecret");
   const auto finalize = Bind<Void>("_Finalize");
   if (!ready || !status || !memory_size || !memory_size_ex || !serial || !brief_serial || !version || !pid ||
       !get_byte || !set_byte || !get_char || !set_char || !get_block || !set_block || !get_hex || !set_hex ||
@@ -302,12 +355,19 @@ void DeviceExports() {
   decrypt(text.out(), kVid.get(), kPwd.get(), Bstr(L"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16").get(), 1);
   CHECK_EQ(errno_of(), 51u);
 
-  set_secret(Bstr(L"0.0.0.0").get(), Bstr(L"5.6.7.8").get());
+  // Which argument is which: a swap would compare 5.6.7.8 with the stored
+  // 0.0.0.0 (18), and the clears only match the new secret.
+  const Bstr no_secret(L"0.0.0.0");
+  const Bstr secret(L"5.6.7.8");
+  const Bstr wrong(L"1.1.1.1");
+  CallSetSecret(set_secret, no_secret.get(), secret.get());
   CHECK_EQ(errno_of(), 0u);
-  clear_secret(Bstr(L"1.1.1.1").get());
+  CallClearSecret(clear_secret, wrong.get(), secret.get());
   CHECK_EQ(errno_of(), 18u);
-  clear_secret(Bstr(L"5.6.7.8").get());
+  CallClearSecret(clear_secret, secret.get(), wrong.get());
   CHECK_EQ(errno_of(), 0u);
+  CallSetSecret(set_secret, secret.get(), wrong.get());
+  CHECK_EQ(errno_of(), 18u);  // cleared: the current secret is 0.0.0.0 again
 
   finalize();
   ready();
@@ -332,7 +392,7 @@ int main(int argc, char** argv) {
 
   const std::string folder = argv[1];
   SetDllDirectoryA(folder.c_str());
-  library = LoadLibraryW(L"LTarskHIDLock64.dll");
+  library = LoadLibraryW(kLibraryName);
   CHECK(library != nullptr);
   if (library) {
     ConversionsWithoutInit();

@@ -1,39 +1,48 @@
 #!/usr/bin/env bash
-# Runs the Windows test programs of a 64-bit build (cmake --preset win64)
-# under wine64, against virtual keys of the Linux emulator daemon on
-# 127.0.0.1, and the network client against a Linux THLwebService (also on
-# 127.0.0.1) that serves those keys:
-#   run_wine_tests.sh --build DIR --emulator PATH --service PATH --service-www DIR [--win32-build DIR]
-# With a 32-bit build given, that build's type library is checked too (it is
-# data; 32-bit code cannot run here).
-#
-# One fresh Wine prefix and one warm wineserver serve the whole batch. Wine's
-# stderr always goes to a file (wineserver inherits it, and a pipe would stay
-# open until the server exits); each step's output is kept and shown when it
-# fails.
+# Runs the Windows test programs of one build (cmake --preset win64 or win32)
+# under Wine, against virtual keys of the Linux emulator daemon on 127.0.0.1,
+# and the network client against a Linux THLwebService (also on 127.0.0.1)
+# that serves those keys:
+#   run_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH --service-www DIR
+#                     [--prefix DIR] [--win32-build DIR]
+# --prefix names a prefix of that bitness made by wine_prefix.sh (with its
+# server kept warm); without it the script makes and removes its own.
+# In a 64-bit run, a 32-bit build given with --win32-build is registered
+# beside the 64-bit one through C:\windows\syswow64 and its clients run
+# through WOW64; its type library is read as data in any case.
+# A 32-bit run on a machine that runs no 32-bit code prints one "skipped:"
+# line and exits 77 (1 under DEDI_REQUIRE_WIN32=1).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine_support.sh"
 
 usage() {
-  echo "usage: run_wine_tests.sh --build DIR --emulator PATH --service PATH --service-www DIR [--win32-build DIR]" >&2
+  echo "usage: run_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH --service-www DIR" \
+    "[--prefix DIR] [--win32-build DIR]" >&2
   exit 2
 }
+bits=""
 build=""
 emulator=""
 build32=""
 service=""
 service_www=""
+prefix_dir=""
 while [ $# -gt 0 ]; do
   case $1 in
+    --bits) bits=${2:-}; shift 2 ;;
     --build) build=${2:-}; shift 2 ;;
     --emulator) emulator=${2:-}; shift 2 ;;
     --win32-build) build32=${2:-}; shift 2 ;;
     --service) service=${2:-}; shift 2 ;;
     --service-www) service_www=${2:-}; shift 2 ;;
-    -h|--help) usage ;;
+    --prefix) prefix_dir=${2:-}; shift 2 ;;
     *) usage ;;
   esac
 done
+[ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
 [ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
+[ "$bits" = 64 ] || skip_without_32bit
 build=$(cd "$build" && pwd)
 if [ ! -x "$emulator" ]; then
   echo "run_wine_tests: no emulator daemon at $emulator" >&2
@@ -45,23 +54,25 @@ if [ ! -x "$service" ] || [ ! -d "$service_www" ]; then
   echo "  build it first: cmake --build --preset debug --target THLwebService thlweb_service_assets" >&2
   exit 1
 fi
-
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wine" ] || { echo "run_wine_tests: $wine missing (install wine64)"; exit 1; }
+[ -x "$wine64" ] || { echo "run_wine_tests: $wine64 missing (install wine64)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dedi-wine.XXXXXX")
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all,err+module
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# An English locale fixes the ANSI code page (windows-1252) that tests expect.
-export LANG=en_US.UTF-8 LC_ALL=
-unset DISPLAY WAYLAND_DISPLAY
+wine_logs=$work
+own_prefix=""
+if [ -z "$prefix_dir" ]; then
+  own_prefix="$work/wine"
+  prefix_dir=$own_prefix
+  "$here/wine_prefix.sh" create "$prefix_dir" "$bits"
+fi
+export WINEPREFIX="$prefix_dir/prefix"
+[ -d "$WINEPREFIX" ] || { echo "run_wine_tests: no Wine prefix at $WINEPREFIX (wine_prefix.sh create)"; exit 1; }
+loader=$(wine_loader "$bits")
+[ "$bits" = 64 ] || echo "-- 32-bit code runs natively: $wine32 ($("$wine32" --version))"
 
 emulator_pid=""
 service_pid=""
 finish() {
-  "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$own_prefix" ]; then "$here/wine_prefix.sh" destroy "$own_prefix"; fi
   if [ -n "$service_pid" ]; then
     kill "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
@@ -70,6 +81,20 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+
+# The 32-bit build beside the 64-bit one, through WOW64.
+wow64=""
+syswow64='C:\windows\syswow64'
+if [ "$bits" = 64 ] && [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
+  build32=$(cd "$build32" && pwd)
+  probe_32bit
+  if [ -z "$no_32bit_reason" ]; then
+    wow64=1
+    echo "-- the 32-bit build through WOW64: $wine32 ($("$wine32" --version))"
+  else
+    echo "SKIP the 32-bit build through WOW64: this machine runs no 32-bit code ($no_32bit_reason)"
+  fi
+fi
 
 # The keys every test expects: 0A1B2C3D (0x8AC8, release 9.2) and
 # 11223344AABBCCDD (0x8ACA, release 15.1), vendor code 10.20.30.40, factory
@@ -93,92 +118,54 @@ tcp=$(grep -m1 '^tcp:' "$work/emulator.ready" || true)
 export DEDI_EMULATOR=$tcp
 echo "   serving on $tcp"
 
-echo "-- creating a Wine prefix"
-started=$SECONDS
-"$wine" wineboot -i >"$work/wineboot.out" 2>"$work/wineboot.err" || { cat "$work/wineboot.err"; exit 1; }
-"$wineserver" -w
-# The batch shares one server that lingers 60 s between runs.
-"$wineserver" -p60 >"$work/server.out" 2>"$work/server.err"
-echo "   ready in $((SECONDS - started)) s"
-
-failed=0
-passed=0
-
-# step NAME COMMAND...: runs a step, keeps its output, requires exit code 0.
-step() {
-  local name=$1
-  shift
-  local out="$work/$name.out" err="$work/$name.err"
-  local status=0
-  "$@" >"$out" 2>"$err" || status=$?
-  if [ "$status" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name (exit $status)"
-    sed 's/^/   | /' "$out" "$err"
-  fi
-}
-
-# A Windows program passes on exit code 0 with its final "NAME: PASSED" line
-# (one that stopped early never prints it).
-run_program() {
-  local log
-  log=$(mktemp "$work/program.XXXXXX")
-  local status=0
-  "$wine" "$@" >"$log" || status=$?
-  cat "$log"
-  [ "$status" -eq 0 ] && tail -n 1 "$log" | tr -d '\r' | grep -q ': PASSED ('
-}
-
-# A script passes on exit code 0 with its final PASSED line: Wine's cscript
-# reports no script errors at all.
-run_script() {
-  local log
-  log=$(mktemp "$work/script.XXXXXX")
-  local status=0
-  "$wine" cscript //nologo "$(winpath "$1")" "${@:2}" >"$log" || status=$?
-  cat "$log"
-  if ! tail -n 1 "$log" | tr -d '\r' | grep -Eq ': (PASSED|FAILED) \('; then
-    echo "no final PASSED/FAILED line: the script stopped at an error cscript did not report"
-    return 1
-  fi
-  [ "$status" -eq 0 ] && tail -n 1 "$log" | tr -d '\r' | grep -q ': PASSED ('
-}
-
-# The Windows form of a path (Wine's drive Z: is the root).
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-scripts=$(cd "$(dirname "$0")/scripts" && pwd)
+# A build's file names: the 64-bit ones end in 64.
+suffix=""
+[ "$bits" = 32 ] || suffix=64
+tests="$build/tests/windows"
+tests32="$build32/tests/windows"
+scripts="$here/scripts"
 # Installed under a folder with a blank, as in "Program Files": registration
 # must write the path's short form.
-mkdir -p "$work/Tarsk Dedi"
-cp "$build/com/XTarskHIDLock64.dll" "$work/Tarsk Dedi/"
-com_dll=$(winpath "$work/Tarsk Dedi/XTarskHIDLock64.dll")
+install="$work/Tarsk Dedi"
+mkdir -p "$install"
+cp "$build/com/XTarskHIDLock$suffix.dll" "$build/com/shell/XTarskShell$suffix.dll" "$install/"
+[ -z "$wow64" ] || cp "$build32/com/XTarskHIDLock.dll" "$build32/com/shell/XTarskShell.dll" "$install/"
+com_dll=$(winpath "$install/XTarskHIDLock$suffix.dll")
+com_dll32=$(winpath "$install/XTarskHIDLock.dll")
+shell_dll=$(winpath "$install/XTarskShell$suffix.dll")
+shell_dll32=$(winpath "$install/XTarskShell.dll")
+progid="TarskMelgor$suffix.clsHIDLock"
 
-step core_platform_test run_program "$build/tests/windows/core_platform_test.exe"
+step core_platform_test run_program "$loader" "$tests/core_platform_test.exe"
 # The native library, loaded by name from its folder.
-OANOCACHE=1 step lib_client_test run_program "$build/tests/windows/lib_client_test.exe" \
-  "$(winpath "$build/lib/windows")"
-step regsvr32_XTarskHIDLock64 "$wine" regsvr32 /s "$com_dll"
-step com_client_test run_program "$build/tests/windows/com_client_test.exe" registered "$com_dll"
-step hidlock_test.vbs run_script "$scripts/hidlock_test.vbs"
-step hidlock_test.js run_script "$scripts/hidlock_test.js"
-if [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
-  step typelib_XTarskHIDLock run_program "$build/tests/windows/com_client_test.exe" typelib32 \
-    "$(winpath "$(cd "$build32" && pwd)/com/XTarskHIDLock.dll")"
-else
-  echo "SKIP typelib_XTarskHIDLock (no 32-bit build given)"
+OANOCACHE=1 step lib_client_test run_program "$loader" "$tests/lib_client_test.exe" "$(winpath "$build/lib/windows")"
+
+# The automation object; in a 64-bit run both builds registered side by side.
+step "regsvr32_XTarskHIDLock$suffix" "$loader" regsvr32 /s "$com_dll"
+[ -z "$wow64" ] || step wow64_regsvr32_XTarskHIDLock "$wine64" "$syswow64\\regsvr32.exe" /s "$com_dll32"
+step com_client_test run_program "$loader" "$tests/com_client_test.exe" registered "$com_dll"
+[ -z "$wow64" ] || step wow64_com_client_test run_program "$wine64" "$tests32/com_client_test.exe" registered "$com_dll32"
+step hidlock_test.vbs run_script "$loader" cscript "$scripts/hidlock_test.vbs" "$progid"
+step hidlock_test.js run_script "$loader" cscript "$scripts/hidlock_test.js" "$progid"
+[ -z "$wow64" ] || step wow64_hidlock_test.vbs run_script "$wine64" "$syswow64\\cscript.exe" \
+  "$scripts/hidlock_test.vbs" TarskMelgor.clsHIDLock
+if [ "$bits" = 64 ] && [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
+  step typelib_XTarskHIDLock run_program "$loader" "$tests/com_client_test.exe" typelib32 \
+    "$(winpath "$build32/com/XTarskHIDLock.dll")"
 fi
-step regsvr32_u_XTarskHIDLock64 "$wine" regsvr32 /u /s "$com_dll"
-step regsvr32_u_again "$wine" regsvr32 /u /s "$com_dll"
-step com_client_test_unregistered run_program "$build/tests/windows/com_client_test.exe" unregistered "$com_dll"
+step "regsvr32_u_XTarskHIDLock$suffix" "$loader" regsvr32 /u /s "$com_dll"
+step regsvr32_u_again "$loader" regsvr32 /u /s "$com_dll"
+step com_client_test_unregistered run_program "$loader" "$tests/com_client_test.exe" unregistered "$com_dll"
+if [ -n "$wow64" ]; then
+  step wow64_regsvr32_u_XTarskHIDLock "$wine64" "$syswow64\\regsvr32.exe" /u /s "$com_dll32"
+  step wow64_com_client_test_unregistered run_program "$wine64" "$tests32/com_client_test.exe" unregistered \
+    "$com_dll32"
+fi
 
 # The network client: a sharing service on 127.0.0.1 over the same daemon's
 # keys, with its own database and users.
 echo "-- starting the sharing service"
-"${PYTHON:-python3}" "$(dirname "$0")/shell_service.py" --program "$service" --www "$service_www" \
+"${PYTHON:-python3}" "$here/shell_service.py" --program "$service" --www "$service_www" \
   --emulator "unix:$work/emulator.sock" --ready-file "$work/service.ready" >"$work/service.log" 2>&1 &
 service_pid=$!
 for _ in $(seq 300); do
@@ -190,19 +177,19 @@ service_port=$(cat "$work/service.ready" 2>/dev/null || true)
 [ -n "$service_port" ] || { echo "run_wine_tests: the service did not start"; cat "$work/service.log"; exit 1; }
 echo "   serving on 127.0.0.1:$service_port"
 
-cp "$build/com/shell/XTarskShell64.dll" "$work/Tarsk Dedi/"
-shell_dll=$(winpath "$work/Tarsk Dedi/XTarskShell64.dll")
-step regsvr32_XTarskShell64 "$wine" regsvr32 /s "$shell_dll"
-step shell_client_test run_program "$build/tests/windows/shell_client_test.exe" registered "$shell_dll" \
-  "$service_port"
-step shell_test.vbs run_script "$scripts/shell_test.vbs" "$service_port"
-if [ -n "$build32" ] && [ -f "$build32/com/shell/XTarskShell.dll" ]; then
-  step typelib_XTarskShell run_program "$build/tests/windows/shell_client_test.exe" typelib32 \
-    "$(winpath "$(cd "$build32" && pwd)/com/shell/XTarskShell.dll")"
-else
-  echo "SKIP typelib_XTarskShell (no 32-bit build given)"
+step "regsvr32_XTarskShell$suffix" "$loader" regsvr32 /s "$shell_dll"
+[ -z "$wow64" ] || step wow64_regsvr32_XTarskShell "$wine64" "$syswow64\\regsvr32.exe" /s "$shell_dll32"
+step shell_client_test run_program "$loader" "$tests/shell_client_test.exe" registered "$shell_dll" "$service_port"
+[ -z "$wow64" ] || step wow64_shell_client_test run_program "$wine64" "$tests32/shell_client_test.exe" registered \
+  "$shell_dll32" "$service_port"
+step shell_test.vbs run_script "$loader" cscript "$scripts/shell_test.vbs" "$service_port" \
+  "TarskMelgorNT$suffix.WSshell"
+if [ "$bits" = 64 ] && [ -n "$build32" ] && [ -f "$build32/com/shell/XTarskShell.dll" ]; then
+  step typelib_XTarskShell run_program "$loader" "$tests/shell_client_test.exe" typelib32 \
+    "$(winpath "$build32/com/shell/XTarskShell.dll")"
 fi
-step regsvr32_u_XTarskShell64 "$wine" regsvr32 /u /s "$shell_dll"
+step "regsvr32_u_XTarskShell$suffix" "$loader" regsvr32 /u /s "$shell_dll"
+[ -z "$wow64" ] || step wow64_regsvr32_u_XTarskShell "$wine64" "$syswow64\\regsvr32.exe" /u /s "$shell_dll32"
 
-echo "wine tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "wine tests (win$bits): $wine_passed passed, $wine_failed failed"
+[ "$wine_failed" -eq 0 ]

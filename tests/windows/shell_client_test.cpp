@@ -1,5 +1,6 @@
-// The 64-bit network client's automation server as its clients see it, under
-// Wine after regsvr32, talking to a THLwebService on 127.0.0.1: the
+// The network client's automation server of this program's bitness
+// (XTarskShell64.dll or XTarskShell.dll) as its clients see it, under Wine
+// after regsvr32, talking to a THLwebService on 127.0.0.1: the
 // registered keys, the type library (identifiers, versions, member order and
 // DISPIDs), calls through the virtual table and through IDispatch, and
 // IObjectSafety. Run as
@@ -35,6 +36,8 @@ struct Build {
   WORD major;
   WORD minor;
   SYSKIND syskind;
+  const wchar_t* version;   // as registration writes it
+  const wchar_t* platform;  // the type library's registry key
 };
 
 const Build kBuild64 = {{0xBFFFC401, 0x1FF7, 0x4825, {0xA7, 0xAA, 0x6B, 0x75, 0xD0, 0x38, 0x5A, 0x10}},
@@ -44,7 +47,9 @@ const Build kBuild64 = {{0xBFFFC401, 0x1FF7, 0x4825, {0xA7, 0xAA, 0x6B, 0x75, 0x
                         L"TarskMelgorNT64.WSshell",
                         9,
                         8,
-                        SYS_WIN64};
+                        SYS_WIN64,
+                        L"9.8",
+                        L"win64"};
 const Build kBuild32 = {{0x5199A4FE, 0x828C, 0x4939, {0xB5, 0xC6, 0x23, 0x96, 0x8C, 0xA6, 0xD5, 0xBB}},
                         {0xA6CD0FF1, 0x5A52, 0x4C3D, {0xB5, 0x75, 0x1D, 0x91, 0x83, 0x4B, 0x4F, 0x98}},
                         {0x0562B868, 0x4A53, 0x419B, {0xB4, 0x1B, 0x66, 0x64, 0x8A, 0xEA, 0xA9, 0x78}},
@@ -52,7 +57,14 @@ const Build kBuild32 = {{0x5199A4FE, 0x828C, 0x4939, {0xB5, 0xC6, 0x23, 0x96, 0x
                         L"TarskMelgorNT.WSshell",
                         9,
                         6,
-                        SYS_WIN32};
+                        SYS_WIN32,
+                        L"9.6",
+                        L"win32"};
+
+// The build this program loads: the one of its own bitness.
+const Build& kThisBuild = sizeof(void*) == 8 ? kBuild64 : kBuild32;
+// The 32-bit build keeps only the low 16 bits of a port written.
+constexpr bool kPortKeepsLow16Bits = sizeof(void*) == 4;
 
 constexpr wchar_t kVid[] = L"10.20.30.40";
 constexpr wchar_t kPwd[] = L"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
@@ -60,15 +72,15 @@ constexpr wchar_t kPwd[] = L"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
 // ---- registration ---------------------------------------------------------------
 
 void RegistryKeysAreWritten() {
-  const Build& b = kBuild64;
+  const Build& b = kThisBuild;
   const std::wstring clsid_key = L"CLSID\\" + GuidText(b.clsid);
   CHECK(ReadClassesValue(clsid_key, nullptr).found);
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\InprocServer32", L"ThreadingModel").value), std::u16string(u"Both"));
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\ProgID", nullptr).value), U16(b.prog_id));
-  CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\Version", nullptr).value), std::u16string(u"9.8"));
+  CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\Version", nullptr).value), U16(b.version));
   CHECK_EQ(U16(ReadClassesValue(clsid_key + L"\\TypeLib", nullptr).value), U16(GuidText(b.libid)));
   CHECK_EQ(U16(ReadClassesValue(std::wstring(b.prog_id) + L"\\Clsid", nullptr).value), U16(GuidText(b.clsid)));
-  CHECK(ClassesKeyExists(L"TypeLib\\" + GuidText(b.libid) + L"\\9.8\\409\\win64"));
+  CHECK(ClassesKeyExists(L"TypeLib\\" + GuidText(b.libid) + L"\\" + b.version + L"\\409\\" + b.platform));
   CHECK(ClassesKeyExists(L"Interface\\" + GuidText(b.iid)));
 }
 
@@ -198,8 +210,8 @@ void CheckTypeLibrary(ITypeLib* library, const Build& b) {
 
 void RegisteredTypeLibrary() {
   ComPtr<ITypeLib> library;
-  CHECK_EQ(LoadRegTypeLib(kBuild64.libid, 9, 8, 0x409, &library), S_OK);
-  if (library) CheckTypeLibrary(library.Get(), kBuild64);
+  CHECK_EQ(LoadRegTypeLib(kThisBuild.libid, kThisBuild.major, kThisBuild.minor, 0x409, &library), S_OK);
+  if (library) CheckTypeLibrary(library.Get(), kThisBuild);
 }
 
 void TypeLibraryOf32BitBuild(const std::wstring& dll_path) {
@@ -223,7 +235,7 @@ std::u16string Text(HRESULT hr, const Bstr& value) {
 
 void VirtualTableCalls(LONG port) {
   ComPtr<_WSshell> o;
-  CHECK_EQ(CoCreateInstance(kBuild64.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&o)), S_OK);
+  CHECK_EQ(CoCreateInstance(kThisBuild.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&o)), S_OK);
   if (!o) return;
   Bstr text;
   LONG number = -1;
@@ -237,10 +249,14 @@ void VirtualTableCalls(LONG port) {
 
   CHECK_EQ(o->init(), S_OK);
   CHECK_EQ(Text(o->get_Host(text.out()), text), std::u16string(u"127.0.0.1"));
-  CHECK_EQ(o->put_Port(65616), S_OK);  // the 64-bit build keeps the value whole
+  CHECK_EQ(o->put_Port(65616), S_OK);
   CHECK_EQ(o->get_Port(&number), S_OK);
-  CHECK_EQ(number, 65616);
-  CHECK_EQ(o->put_Port(port), S_OK);
+  CHECK_EQ(number, kPortKeepsLow16Bits ? 80 : 65616);
+  // On 32-bit the cut value is what the requests use: the service's port
+  // plus 65536 reaches the service, so the login below succeeds.
+  CHECK_EQ(o->put_Port(kPortKeepsLow16Bits ? port + 65536 : port), S_OK);
+  CHECK_EQ(o->get_Port(&number), S_OK);
+  CHECK_EQ(number, port);
   CHECK_EQ(o->put_PSK(Bstr(L"kept only").get()), S_OK);
 
   CHECK_EQ(o->Login(Bstr(L"carol").get(), Bstr(L"carol-Pass2").get()), S_OK);
@@ -281,7 +297,7 @@ void VirtualTableCalls(LONG port) {
 
 void LateBoundCalls() {
   ComPtr<IDispatch> o;
-  CHECK_EQ(CoCreateInstance(kBuild64.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&o)), S_OK);
+  CHECK_EQ(CoCreateInstance(kThisBuild.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&o)), S_OK);
   if (!o) return;
   for (const Member& m : ExpectedMembers()) CHECK_EQ(DispIdOf(o.Get(), m.name), m.id);
   CHECK_EQ(DispIdOf(o.Get(), L"Init"), 216);  // names are case-insensitive
@@ -326,23 +342,23 @@ void LateBoundCalls() {
 
 void ObjectSafety() {
   ComPtr<IObjectSafety> safety;
-  CHECK_EQ(CoCreateInstance(kBuild64.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectSafety,
+  CHECK_EQ(CoCreateInstance(kThisBuild.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectSafety,
                             reinterpret_cast<void**>(safety.GetAddressOf())),
            S_OK);
   if (!safety) return;
   DWORD supported = 99;
   DWORD enabled = 99;
-  CHECK_EQ(safety->GetInterfaceSafetyOptions(kBuild64.iid, nullptr, &enabled), E_POINTER);
+  CHECK_EQ(safety->GetInterfaceSafetyOptions(kThisBuild.iid, nullptr, &enabled), E_POINTER);
   CHECK_EQ(safety->GetInterfaceSafetyOptions(IID_IPersistStream, &supported, &enabled), E_NOINTERFACE);
   CHECK_EQ(supported, 0u);
   CHECK_EQ(enabled, 0u);
-  CHECK_EQ(safety->SetInterfaceSafetyOptions(kBuild64.iid, 3, 1), S_OK);
-  CHECK_EQ(safety->GetInterfaceSafetyOptions(kBuild64.iid, &supported, &enabled), S_OK);
+  CHECK_EQ(safety->SetInterfaceSafetyOptions(kThisBuild.iid, 3, 1), S_OK);
+  CHECK_EQ(safety->GetInterfaceSafetyOptions(kThisBuild.iid, &supported, &enabled), S_OK);
   CHECK_EQ(supported, 3u);
   CHECK_EQ(enabled, 1u);
   ComPtr<ISupportErrorInfo> errors;
   CHECK_EQ(safety.As(&errors), S_OK);
-  if (errors) CHECK_EQ(errors->InterfaceSupportsErrorInfo(kBuild64.iid), S_OK);
+  if (errors) CHECK_EQ(errors->InterfaceSupportsErrorInfo(kThisBuild.iid), S_OK);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The automation object from JScript: late-bound calls, omitted optional
+// The automation object from JScript, created by the ProgID given as the
+// first argument (the 64- or the 32-bit build's): late-bound calls, omitted optional
 // arguments, ErrNo after a device error. The harness serves two virtual keys
 // (see run_wine_tests.sh); this script writes addresses 200 to 215 of the
 // second. Wine's cscript reports no script errors, so the last line must be
@@ -13,7 +14,7 @@ function expect(ok, what) {
 
 var vid = "10.20.30.40";
 var pwd = "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
-var o = new ActiveXObject("TarskMelgor64.clsHIDLock");
+var o = new ActiveXObject(WScript.Arguments(0));
 var zeros = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 expect(o.ConvStringToHEXString("AB") === "41 42" + zeros, "ConvStringToHEXString with defaults");

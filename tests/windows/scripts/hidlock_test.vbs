@@ -1,5 +1,6 @@
 ' The automation object as a VBScript page or script uses it: created by
-' ProgID, late-bound, optional arguments left out, errors read from ErrNo.
+' its ProgID (the first argument: the 64- or the 32-bit build's),
+' late-bound, optional arguments left out, errors read from ErrNo.
 ' The harness serves two virtual keys (see run_wine_tests.sh); this script
 ' writes addresses 100 to 131 of the first. Wine's cscript reports no script
 ' errors, so the last line must be the PASSED marker and the exit code the
@@ -16,7 +17,8 @@ End Sub
 
 Const vid = "10.20.30.40"
 Const pwd = "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0"
-Dim o : Set o = CreateObject("TarskMelgor64.clsHIDLock")
+Dim progId : progId = WScript.Arguments(0)
+Dim o : Set o = CreateObject(progId)
 Dim zeros14 : zeros14 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
 
 ' Conversions need no Init; omitted arguments take the type library's defaults.
@@ -63,7 +65,7 @@ o.GetDeviceStatus
 Expect o.ErrNo = 0, "the key is still usable"
 
 ' Two objects share the process's state.
-Dim second : Set second = CreateObject("TarskMelgor64.clsHIDLock")
+Dim second : Set second = CreateObject(progId)
 Expect second.SelectedSerial = "10.27.44.61", "selection shared between objects"
 o.SelectDevice "nothing"
 Expect second.ErrNo = 1, "error number shared between objects"

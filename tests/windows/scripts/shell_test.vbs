@@ -1,7 +1,8 @@
 ' The network client as a VBScript page or script uses it: created by
-' ProgID, late-bound, talking to a THLwebService on 127.0.0.1 whose port is
-' the first argument. The service shares a virtual key of the harness (see
-' run_wine_tests.sh); this script writes addresses 200 to 207 of it.
+' ProgID (the second argument: the 64- or the 32-bit build's), late-bound,
+' talking to a THLwebService on 127.0.0.1 whose port is the first argument.
+' The service shares a virtual key of the harness (see run_wine_tests.sh);
+' this script writes addresses 200 to 207 of it.
 ' Wine's cscript reports no script errors, so the last line must be the
 ' PASSED marker and the exit code the number of failures.
 Option Explicit
@@ -17,7 +18,8 @@ End Sub
 Const vid = "10.20.30.40"
 Const pwd = "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0"
 Dim port : port = CLng(WScript.Arguments(0))
-Dim o : Set o = CreateObject("TarskMelgorNT64.WSshell")
+Dim progId : progId = WScript.Arguments(1)
+Dim o : Set o = CreateObject(progId)
 
 ' Conversions are local: no init, no service; omitted arguments take defaults.
 Expect o.ConvStringToHEXString("AB", 2) = "41 42", "ConvStringToHEXString"
@@ -78,7 +80,7 @@ Expect o.ErrNo = 12, "ErrNo 12 for a wrong vendor code"
 Expect Len(o.ErrDescr) > 0 And Len(o.ErrDescrFA) > 0, "error texts"
 
 ' Two objects share the process's client: settings, session, error number.
-Dim second : Set second = CreateObject("TarskMelgorNT64.WSshell")
+Dim second : Set second = CreateObject(progId)
 Expect second.ErrNo = 12, "error number shared between objects"
 Expect second.Port = port, "settings shared between objects"
 Expect second.GetDeviceCount() = 1, "session shared between objects"
