@@ -60,7 +60,6 @@ done
 # file lists before and after differ by exactly what the packages did.
 depends=$(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Depends; done | tr '\n' ',' |
   tr ',' '\n' | grep -v -E "^ *($(IFS='|'; echo "${packages[*]}")) " | grep -v '^ *$' | paste -sd, -)
-apt_in_root update >/dev/null
 echo "-- dependencies: $depends"
 apt_in_root satisfy --no-install-recommends "$depends" >"$log/satisfy.out" 2>&1 ||
   { cat "$log/satisfy.out"; exit 1; }
