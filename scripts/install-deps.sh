@@ -2,8 +2,8 @@
 # Installs every Debian package the project builds, tests and runs with.
 # Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
 # Windows cross tool chain, the desktop tool's fonts, translations and screenshot
-# display, the browser and the packaging tools (the tool itself builds with the
-# minimal set).
+# display, the browser, the QEMU guest and the packaging tools (the tool itself
+# builds with the minimal set).
 set -euo pipefail
 
 core=(
@@ -28,27 +28,44 @@ windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine win
 # Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
 # clean-system test, and the Windows installer.
 packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )
+# The real-kernel HID test: a Debian guest under QEMU (software emulation).
+guest_extra=( qemu-system-x86 mmdebstrap e2fsprogs )
 
 wanted=("${core[@]}")
 if [ "${DEDI_DEPS:-full}" != minimal ]; then
-  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${packaging_extra[@]}")
+  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${guest_extra[@]}" "${packaging_extra[@]}")
 fi
 
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
-fi
-
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
+
+# Where the kernel refuses 32-bit code, the Wine tests run wine32 through
+# qemu-i386 10 from bookworm-backports (bookworm's 7.2 cannot start Wine).
+install_32bit_fallback() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1 && return 0
+  local major
+  major=$(qemu-i386 --version 2>/dev/null | sed -n '1s/.* version \([0-9]*\).*/\1/p' || true)
+  [ "${major:-0}" -lt 10 ] || return 0
+  echo "install-deps: this kernel runs no 32-bit code; installing qemu-user from bookworm-backports"
+  echo "deb http://deb.debian.org/debian bookworm-backports main" |
+    $SUDO tee /etc/apt/sources.list.d/bookworm-backports.list >/dev/null
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports qemu-user
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+else
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-echo "install-deps: installing ${missing[*]}"
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+[ "${DEDI_DEPS:-full}" = minimal ] || install_32bit_fallback

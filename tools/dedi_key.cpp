@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dedi/ConvertorUnit.h"
+#include "hidraw_access.h"
 #include "key_arguments.h"
 #include "key_library.h"
 #include "key_service.h"
@@ -27,6 +28,17 @@ using dedi::tools::UsageError;
 constexpr int kExitKeyError = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kFactoryPassword = "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0";
+
+constexpr unsigned kErrorUsbIo = 3;
+
+// A key the user may not open fails as a USB transfer would; say why.
+void ExplainInaccessibleKeys() {
+  for (const auto& key : dedi::tools::InaccessibleKeys()) {
+    std::cerr << "dedi-key: no permission to read and write " << key.node << " (key " << key.serial
+              << "): install the udev rule 70-tarsk-dedi.rules and join the group dedi, or use the key at the "
+                 "local seat\n";
+  }
+}
 
 // The library reported an error for `what`.
 struct KeyFailure {
@@ -301,6 +313,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   } catch (const KeyFailure& f) {
     std::cerr << "dedi-key: " << f.what << ": error " << f.number << ": " << f.text << '\n';
+    if (s.server.empty() && f.number == kErrorUsbIo) ExplainInaccessibleKeys();
     return kExitKeyError;
   }
 }

@@ -76,7 +76,7 @@ std::u16string DataBlock::StringViewText() const {
   std::u16string text;
   for (std::uint8_t b : bytes_) {
     if (b == 0) break;
-    text += static_cast<char16_t>(b);
+    text += b == kCarriageReturn ? kCarriageReturnSymbol : static_cast<char16_t>(b);
   }
   return text;
 }

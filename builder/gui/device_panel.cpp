@@ -28,7 +28,7 @@ QString Numbered(const char* stem, std::size_t k) { return QString::fromLatin1(s
 
 }  // namespace
 
-DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<void()> open_reset_dialog,
+DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<bool()> open_reset_dialog,
                          QWidget* parent)
     : QWidget(parent),
       core_(core),
@@ -169,6 +169,7 @@ void DevicePanel::selectAndShow(const std::optional<std::u16string>& serial) {
 }
 
 void DevicePanel::showNoSelection() {
+  reset_offered_for_.reset();
   lblFlags_->setEnabled(false);
   for (std::size_t i = 0; i < kStatusLines; ++i) {
     setMark(i, false);
@@ -197,11 +198,25 @@ void DevicePanel::UpdateStatus() {
                        Pick(farsi_, VersionPanelText(core_.Get_SelectedDevVer())), Pick(farsi_, texts.panel),
                        Pick(farsi_, texts.hint));
     if (texts.warning) boxes_.Show(MessageKind::Warning, *texts.warning);
-    // The dialog comes back as long as the key stays disabled.
-    if (status.state != WorkingState::Disabled) break;
-    open_reset_dialog_();
+    const std::u16string serial = core_.Get_SelectedDevSerial();
+    if (status.state != WorkingState::Disabled) {
+      reset_offered_for_.reset();
+      break;
+    }
+    // A dialog that cannot open now must not be asked for again at once:
+    // that would spin here until the key changes.
+    if (reset_offered_for_ == serial) break;
+    reset_offered_for_ = serial;
+    if (!open_reset_dialog_()) break;
+    // Closed: it comes back as long as the key stays disabled.
+    reset_offered_for_.reset();
   }
   updating_ = false;
+}
+
+void DevicePanel::resetDialogClosed() {
+  reset_offered_for_.reset();
+  UpdateStatus();
 }
 
 }  // namespace keywright::gui

@@ -31,12 +31,16 @@ class DevicePanel : public QWidget {
  public:
   static constexpr int kPollMilliseconds = 1200;
 
-  // `open_reset_dialog` shows the reset and enable dialog modally.
-  DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<void()> open_reset_dialog,
+  // `open_reset_dialog` shows the reset and enable dialog modally; false
+  // when it cannot open now (a key is being programmed, or it is open already).
+  DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<bool()> open_reset_dialog,
               QWidget* parent = nullptr);
 
   // Refreshes the panel and the status bar from the selected key.
   void UpdateStatus();
+  // The reset and enable dialog, opened from elsewhere, has closed: a key
+  // still disabled gets it offered again.
+  void resetDialogClosed();
   // The combo box's change event: selects the chosen key, or shows that none is.
   void comboChanged();
   void poll();
@@ -55,13 +59,16 @@ class DevicePanel : public QWidget {
 
   dedi::TclsHID& core_;
   MessageBoxes& boxes_;
-  std::function<void()> open_reset_dialog_;
+  std::function<bool()> open_reset_dialog_;
   bool farsi_;
   DevicePoller poller_;
   std::vector<std::u16string> DeviceSerials;
   // A status refresh waiting in a box or the dialog is not started again
   // by the poll or a frame change.
   bool updating_ = false;
+  // The disabled key the dialog was last offered for; it is offered once per
+  // disabled state, and again only after the state changed or the dialog closed.
+  std::optional<std::u16string> reset_offered_for_;
   bool choosing_enabled_ = true;
 
   QLabel* lblDev_;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,15 @@ QWidget* TabWith(const char* name, QWidget* content) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
   return tab;
+}
+
+// The text box's characters one for one: its plain text would turn a
+// no-break space into a space; a line break typed or shown is a line feed.
+QString StringViewContents(const QPlainTextEdit* box) {
+  QString text = box->document()->toRawText();
+  for (QChar& c : text)
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+  return text;
 }
 
 }  // namespace
@@ -128,7 +138,7 @@ void TfrData::pgcDataChange() {
 }
 
 void TfrData::editStringView() {
-  QString text = memDataBlock_->toPlainText();
+  QString text = StringViewContents(memDataBlock_);
   if (text.size() > static_cast<qsizetype>(kDataBlockSize)) {
     text.truncate(static_cast<qsizetype>(kDataBlockSize));
     const QSignalBlocker quiet(memDataBlock_);

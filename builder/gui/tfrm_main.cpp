@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(CoreFactory create_core, StartupSettings settings, QString he
   setLayoutDirection(farsi_ ? Qt::RightToLeft : Qt::LeftToRight);
 
   reset_dialog_ = new TfrmReset(*core_, boxes_, settings_.preset_vid, this);
-  device_panel_ = new DevicePanel(*core_, boxes_, [this] { openResetDialog(true); }, this);
+  device_panel_ = new DevicePanel(*core_, boxes_, [this] { return openResetDialog(true); }, this);
   device_panel_->setFixedWidth(kDevicePanelWidth);
   connect(device_panel_, &DevicePanel::statusChanged, this, &TfrmMain::setStatusPanels);
 
@@ -515,12 +515,13 @@ void TfrmMain::stepHelpPane() {
   if (target > 0) pnlWeb_->browser()->verticalScrollBar()->setValue(0);
 }
 
-void TfrmMain::openResetDialog(bool from_status) {
-  if (busy() || reset_dialog_->isVisible()) return;
+bool TfrmMain::openResetDialog(bool from_status) {
+  if (busy() || reset_dialog_->isVisible()) return false;
   reset_dialog_->applyLanguage(farsi_);
   reset_dialog_->showModal();
   // The status display runs its own loop; the other openings refresh it here.
-  if (!from_status) UpdateStatus();
+  if (!from_status) device_panel_->resetDialogClosed();
+  return true;
 }
 
 void TfrmMain::runWrite() {

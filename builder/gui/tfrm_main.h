@@ -100,7 +100,8 @@ class TfrmMain : public QMainWindow, private WizardHost {
   void startProcedure(WizardMode mode);
   void openHelp(bool open);
   void stepHelpPane();
-  void openResetDialog(bool from_status);
+  // False when the dialog cannot open now.
+  bool openResetDialog(bool from_status);
   void runWrite();
   void showChart(bool shown);
   void setActivity(const TextPair& text);

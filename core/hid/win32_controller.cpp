@@ -1,10 +1,11 @@
-// Real keys on Windows: HID interfaces listed by the configuration manager
-// (SetupAPI's cfgmgr32), opened as files and driven through hid.dll. Arrivals
-// and removals show as a changed list of present HID interfaces, so no window
-// or message loop is needed.
+// Real keys on Windows: HID interfaces from a HidInterfaceSource (the
+// configuration manager's), opened as files and driven through hid.dll.
+// Arrivals and removals come as the source's notification, which sets a flag
+// the registry takes at its next call, so no window or message loop is
+// needed; where the system has no such notification, each call compares the
+// list of present HID interfaces with the last one instead.
 #include <windows.h>
 
-#include <cfgmgr32.h>
 // MinGW's HID headers declare C functions without extern "C"; hidsdi.h
 // brings hidusage.h and hidpi.h in the order they need.
 extern "C" {
@@ -13,11 +14,13 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dedi/hid.h"
+#include "dedi/win32_hid.h"
 
 namespace dedi {
 namespace {
@@ -29,28 +32,6 @@ std::u16string ToU16(const wchar_t* text) {
   std::u16string out;
   for (; *text; ++text) out.push_back(static_cast<char16_t>(*text));
   return out;
-}
-
-// Paths of every present HID interface, in the system's order.
-std::vector<std::wstring> PresentHidInterfaces() {
-  GUID hid_class;
-  HidD_GetHidGuid(&hid_class);
-  for (;;) {
-    ULONG units = 0;
-    if (CM_Get_Device_Interface_List_SizeW(&units, &hid_class, nullptr, CM_GET_DEVICE_INTERFACE_LIST_PRESENT) !=
-        CR_SUCCESS) {
-      return {};
-    }
-    std::wstring list(units, L'\0');
-    const CONFIGRET result =
-        CM_Get_Device_Interface_ListW(&hid_class, nullptr, list.data(), units, CM_GET_DEVICE_INTERFACE_LIST_PRESENT);
-    // A device arrived between the two calls: ask again.
-    if (result == CR_BUFFER_SMALL) continue;
-    if (result != CR_SUCCESS) return {};
-    std::vector<std::wstring> paths;
-    for (const wchar_t* entry = list.c_str(); *entry; entry += wcslen(entry) + 1) paths.emplace_back(entry);
-    return paths;
-  }
 }
 
 class Handle {
@@ -145,11 +126,14 @@ class Win32HidDevice final : public HidDevice {
 
 class Win32HidController final : public HidController {
  public:
-  Win32HidController() : present_(PresentHidInterfaces()) {}
+  explicit Win32HidController(std::unique_ptr<HidInterfaceSource> source) : source_(std::move(source)) {
+    notified_ = source_->watch([this] { changed_.store(true); });
+    if (!notified_) present_ = source_->list();
+  }
 
   std::vector<HidDevice*> check_out(std::uint16_t vendor_id, std::uint16_t product_id) override {
     std::vector<HidDevice*> found;
-    for (const std::wstring& path : PresentHidInterfaces()) {
+    for (const std::wstring& path : source_->list()) {
       // No access rights are needed to read the ids, and keyboards or mice
       // that refuse to be opened for reading still answer them.
       HIDD_ATTRIBUTES attributes{};
@@ -169,8 +153,11 @@ class Win32HidController final : public HidController {
 
   void check_in_all() override { devices_.clear(); }
 
+  // Listing every HID interface of the machine costs milliseconds, so with
+  // a notification a call only reads the flag.
   bool take_device_change() override {
-    std::vector<std::wstring> now = PresentHidInterfaces();
+    if (notified_) return changed_.exchange(false);
+    std::vector<std::wstring> now = source_->list();
     if (now == present_) return false;
     present_ = std::move(now);
     return true;
@@ -181,12 +168,22 @@ class Win32HidController final : public HidController {
   bool take_data_error() override { return false; }
 
  private:
-  std::vector<std::wstring> present_;
+  std::atomic<bool> changed_{false};
+  bool notified_ = false;
+  std::vector<std::wstring> present_;  // the last listing, without a notification
   std::vector<std::unique_ptr<Win32HidDevice>> devices_;
+  // Last, so it goes first: its notification writes changed_.
+  std::unique_ptr<HidInterfaceSource> source_;
 };
 
 }  // namespace
 
-std::unique_ptr<HidController> make_platform_hid_controller() { return std::make_unique<Win32HidController>(); }
+std::unique_ptr<HidController> make_win32_hid_controller(std::unique_ptr<HidInterfaceSource> source) {
+  return std::make_unique<Win32HidController>(std::move(source));
+}
+
+std::unique_ptr<HidController> make_platform_hid_controller() {
+  return make_win32_hid_controller(make_system_hid_interfaces());
+}
 
 }  // namespace dedi

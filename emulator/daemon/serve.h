@@ -13,6 +13,7 @@ struct ServeOptions {
   std::vector<std::string> key_texts;  // --key
   std::vector<std::string> key_files;  // --keys
   bool demo = false;
+  bool uhid = false;  // also present the keys to the kernel as HID devices
   std::string state_file;
   std::string ready_file;
   double latency_ms = 0;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "../core/scoped_env.h"
@@ -341,6 +342,17 @@ TEST(DediEmulatorProgram, RefusesToServeWhatItCannotServeSafely) {
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_NE(second.output.find("another daemon is listening"), std::string::npos) << second.output;
   EXPECT_EQ(first.Control({"list"}).exit_code, 0);
+}
+
+// Where the kernel has UHID, the QEMU guest test (tests/kernel_hid) covers --uhid.
+TEST(DediEmulatorProgram, UhidWithoutKernelSupportIsRefusedAtStart) {
+  if (std::filesystem::exists("/dev/uhid")) GTEST_SKIP() << "this kernel offers /dev/uhid";
+  TempFolder folder;
+  const RunResult result = RunProgram({DEDI_EMULATOR_PROGRAM, "serve", "--uhid", "--demo", "--listen",
+                                       "unix:" + (folder.path() / "emulator.sock").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("/dev/uhid does not exist"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("ready"), std::string::npos) << result.output;
 }
 
 TEST(DediEmulatorProgram, EverySubCommandExplainsItself) {

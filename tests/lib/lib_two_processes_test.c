@@ -3,8 +3,9 @@
    and over. The device lock serialises their exchanges; a process that ever
    received the other's answer would read a pattern that is not its own.
 
-   usage: lib_two_processes_test [ROUNDS]   (DEDI_EMULATOR names the daemon;
-   the key 0A1B2C3D with vendor code 10.20.30.40 must be plugged in) */
+   usage: lib_two_processes_test [ROUNDS]   (the key 0A1B2C3D with vendor
+   code 10.20.30.40 must be plugged in: a virtual key of the daemon that
+   DEDI_EMULATOR names, or one the kernel shows through dedi-emulator --uhid) */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -63,10 +64,6 @@ static int run(int worker, int rounds) {
 
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 200;
-  if (!getenv("DEDI_EMULATOR")) {
-    fprintf(stderr, "DEDI_EMULATOR must name the emulator daemon\n");
-    return 2;
-  }
   pid_t children[kProcesses];
   for (int worker = 0; worker < kProcesses; ++worker) {
     children[worker] = fork();

@@ -8,33 +8,15 @@ DEDI_CMAKE, DEDI_CC, DEDI_EMULATOR_DAEMON."""
 
 import glob
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 from emulator_fixture import running_emulator
+from example_support import readme_example, run
 
 VID = "10.20.30.40"
-EXAMPLE_MARKER = "<!-- example: list_and_read.c -->"
-
-
-def run(args, **kwargs):
-    result = subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
-    if result.returncode != 0:
-        raise AssertionError(f"{' '.join(args)} exited {result.returncode}\n{result.stdout}{result.stderr}")
-    return result.stdout
-
-
-def readme_example():
-    with open(os.environ["DEDI_README"], encoding="utf-8") as f:
-        text = f.read()
-    match = re.search(re.escape(EXAMPLE_MARKER) + r"\s*```c\n(.*?)```", text, re.DOTALL)
-    if not match:
-        raise AssertionError("the README has no C example after " + EXAMPLE_MARKER)
-    return match.group(1)
 
 
 class InstalledPackageTest(unittest.TestCase):
@@ -47,7 +29,7 @@ class InstalledPackageTest(unittest.TestCase):
                  "--component", component])
         cls.source = os.path.join(cls.work, "list_and_read.c")
         with open(cls.source, "w", encoding="utf-8") as f:
-            f.write(readme_example())
+            f.write(readme_example(os.environ["DEDI_README"]))
         cls._emulator = running_emulator(os.environ["DEDI_EMULATOR_DAEMON"])
         cls.env = cls._emulator.__enter__()
         for name in ("LD_LIBRARY_PATH", "PYTHONPATH", "DEDI_HIDLOCK_LIBRARY", "PKG_CONFIG_PATH"):

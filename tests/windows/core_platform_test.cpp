@@ -1,11 +1,17 @@
 // The core's Windows platform files under Wine: code pages through
-// WideCharToMultiByte, the named device event, and the registry over the
-// SetupAPI/hid.dll backend.
+// WideCharToMultiByte, the named device event, the registry over the
+// SetupAPI/hid.dll backend, and how that backend follows arrivals and
+// removals.
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "checks.h"
 #include "dedi/ConvertorUnit.h"
@@ -13,6 +19,7 @@
 #include "dedi/device_registry.h"
 #include "dedi/errors.h"
 #include "dedi/hid.h"
+#include "dedi/win32_hid.h"
 
 using namespace std::chrono_literals;
 
@@ -140,6 +147,108 @@ void RegistryOverTheWindowsBackend() {
   CHECK_EQ(core.Get_CurrDevName(), std::u16string());
 }
 
+// ---- arrivals and removals -----------------------------------------------------
+
+// A HID interface source that counts its listings and hands its change
+// callback to the test. Its paths lead nowhere, so no key is ever opened.
+struct InterfaceLog {
+  int listings = 0;
+  std::vector<std::wstring> paths;
+  std::function<void()> notify;
+};
+
+class LoggedInterfaces final : public dedi::HidInterfaceSource {
+ public:
+  LoggedInterfaces(std::shared_ptr<InterfaceLog> log, bool offers_notification)
+      : log_(std::move(log)), offers_notification_(offers_notification) {}
+  std::vector<std::wstring> list() override {
+    ++log_->listings;
+    return log_->paths;
+  }
+  bool watch(std::function<void()> changed) override {
+    if (offers_notification_) log_->notify = std::move(changed);
+    return offers_notification_;
+  }
+
+ private:
+  std::shared_ptr<InterfaceLog> log_;
+  bool offers_notification_;
+};
+
+// One round of the calls an application makes, each of which applies
+// pending device changes first.
+void CallsOfAnApplication(dedi::TclsHID& core) {
+  core.GetDeviceCount();
+  core.GetFirstDevice();
+  core.SelectDevice(u"10.27.44.61");
+  core.GetDeviceReady();
+  core.GetDataByte(u"10.20.30.40", u"0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", 0);
+}
+
+dedi::TclsHID RegistryOver(const std::shared_ptr<InterfaceLog>& log, bool offers_notification) {
+  dedi::CoreOptions options;
+  options.lock_name = UniqueName("changes");
+  return dedi::TclsHID(dedi::make_win32_hid_controller(std::make_unique<LoggedInterfaces>(log, offers_notification)),
+                       options);
+}
+
+// With a notification, calls list nothing; each notified change, however
+// many come before the next call and from whatever thread, is one rebuild.
+void ChangesByNotification() {
+  const auto log = std::make_shared<InterfaceLog>();
+  dedi::TclsHID core = RegistryOver(log, true);
+  const int per_rebuild = log->listings;  // the first list, built at once
+  CHECK(per_rebuild > 0);
+  CHECK(log->notify != nullptr);
+  if (!log->notify) return;
+  for (int i = 0; i < 10; ++i) CallsOfAnApplication(core);
+  CHECK_EQ(log->listings, per_rebuild);
+
+  log->notify();
+  log->notify();
+  CallsOfAnApplication(core);
+  CHECK_EQ(log->listings, 2 * per_rebuild);
+  CallsOfAnApplication(core);
+  CHECK_EQ(log->listings, 2 * per_rebuild);
+
+  std::thread system_thread([&] { log->notify(); });
+  system_thread.join();
+  core.GetDeviceCount();
+  CHECK_EQ(log->listings, 3 * per_rebuild);
+}
+
+// Without one, each call lists and compares; only a different list rebuilds.
+void ChangesByListingWithoutNotification() {
+  const int per_rebuild = [] {
+    const auto log = std::make_shared<InterfaceLog>();
+    RegistryOver(log, true);
+    return log->listings;
+  }();
+  const auto log = std::make_shared<InterfaceLog>();
+  dedi::TclsHID core = RegistryOver(log, false);
+  int listings = log->listings;
+  core.GetDeviceCount();
+  CHECK_EQ(log->listings, listings + 1);
+  listings = log->listings;
+  log->paths.push_back(L"\\\\?\\hid#nothing#1");  // an arrival
+  core.GetDeviceCount();
+  CHECK_EQ(log->listings, listings + 1 + per_rebuild);
+  listings = log->listings;
+  core.GetDeviceCount();
+  CHECK_EQ(log->listings, listings + 1);
+}
+
+// What the system under test offers: Windows 8 and later have the
+// configuration manager's notification, Wine 8 lacks it (the controller
+// then lists on every call, as checked above).
+void SystemNotification() {
+  const auto system = dedi::make_system_hid_interfaces();
+  const bool offered = system->watch([] {});
+  std::printf("HID interface notification (CM_Register_Notification): %s\n", offered ? "offered" : "not offered");
+  HMODULE cfgmgr = GetModuleHandleW(L"cfgmgr32.dll");
+  CHECK_EQ(offered, cfgmgr != nullptr && GetProcAddress(cfgmgr, "CM_Register_Notification") != nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +259,8 @@ int main(int argc, char** argv) {
   LockWaitsTimeOutAndSignalReleasesOneWaiter();
   LockIsSharedAcrossProcesses();
   RegistryOverTheWindowsBackend();
+  ChangesByNotification();
+  ChangesByListingWithoutNotification();
+  SystemNotification();
   return dedi::wintest::Finish("core_platform_test");
 }

@@ -10,11 +10,13 @@
 # In a 64-bit run, a 32-bit build given with --win32-build is registered
 # beside the 64-bit one through C:\windows\syswow64 and its clients run
 # through WOW64; its type library is read as data in any case.
-# A 32-bit run on a machine that runs no 32-bit code prints one "skipped:"
-# line and exits 77 (1 under DEDI_REQUIRE_WIN32=1).
+# 32-bit code runs natively or through qemu (wine_support.sh); a 32-bit run
+# on a machine where neither works prints one "skipped:" line and exits 77
+# (1 under DEDI_REQUIRE_WIN32=1).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_support.sh"
+arguments=("$@")
 
 usage() {
   echo "usage: run_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH --service-www DIR" \
@@ -42,7 +44,21 @@ while [ $# -gt 0 ]; do
 done
 [ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
 [ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
-[ "$bits" = 64 ] || skip_without_32bit
+# The 32-bit build beside the 64-bit one, through WOW64.
+wow64=""
+if [ "$bits" = 32 ]; then
+  skip_without_32bit
+  enter_32bit_route "$0" "${arguments[@]}"
+elif [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
+  build32=$(cd "$build32" && pwd)
+  probe_32bit
+  if [ -n "$win32_route" ]; then
+    wow64=1
+    enter_32bit_route "$0" "${arguments[@]}"
+  else
+    echo "SKIP the 32-bit build through WOW64: this machine runs no 32-bit code ($no_32bit_reason)"
+  fi
+fi
 build=$(cd "$build" && pwd)
 if [ ! -x "$emulator" ]; then
   echo "run_wine_tests: no emulator daemon at $emulator" >&2
@@ -67,7 +83,6 @@ fi
 export WINEPREFIX="$prefix_dir/prefix"
 [ -d "$WINEPREFIX" ] || { echo "run_wine_tests: no Wine prefix at $WINEPREFIX (wine_prefix.sh create)"; exit 1; }
 loader=$(wine_loader "$bits")
-[ "$bits" = 64 ] || echo "-- 32-bit code runs natively: $wine32 ($("$wine32" --version))"
 
 emulator_pid=""
 service_pid=""
@@ -82,19 +97,7 @@ finish() {
 }
 trap finish EXIT
 
-# The 32-bit build beside the 64-bit one, through WOW64.
-wow64=""
 syswow64='C:\windows\syswow64'
-if [ "$bits" = 64 ] && [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
-  build32=$(cd "$build32" && pwd)
-  probe_32bit
-  if [ -z "$no_32bit_reason" ]; then
-    wow64=1
-    echo "-- the 32-bit build through WOW64: $wine32 ($("$wine32" --version))"
-  else
-    echo "SKIP the 32-bit build through WOW64: this machine runs no 32-bit code ($no_32bit_reason)"
-  fi
-fi
 
 # The keys every test expects: 0A1B2C3D (0x8AC8, release 9.2) and
 # 11223344AABBCCDD (0x8ACA, release 15.1), vendor code 10.20.30.40, factory

@@ -8,6 +8,7 @@
 # tests that need it say why they skip.
 set -euo pipefail
 . "$(dirname "$0")/wine_support.sh"
+arguments=("$@")
 
 usage() {
   echo "usage: wine_prefix.sh create DIR 32|64 | destroy DIR" >&2
@@ -26,16 +27,14 @@ case $action in
       "$wineserver" -k >/dev/null 2>&1 || true
       rm -rf "$dir"
     fi
-    if [ "$bits" = 32 ]; then
-      probe_32bit
-      if [ -n "$no_32bit_reason" ]; then
-        echo "no 32-bit prefix: this machine runs no 32-bit code ($no_32bit_reason)"
-        exit 0
-      fi
-      export WINEARCH=win32
-    else
-      export WINEARCH=win64
+    # A 64-bit prefix gets its 32-bit side too where 32-bit code runs.
+    probe_32bit
+    if [ "$bits" = 32 ] && [ -z "$win32_route" ]; then
+      echo "no 32-bit prefix: this machine runs no 32-bit code ($no_32bit_reason)"
+      exit 0
     fi
+    enter_32bit_route "$0" "${arguments[@]}"
+    export WINEARCH=win$bits
     mkdir -p "$dir"
     started=$SECONDS
     # Wine's stderr goes to a file: wineserver inherits it, and a pipe would

@@ -2,12 +2,18 @@
 # loaders, the probe for 32-bit code, Windows paths, and steps that keep each
 # program's output and require its final PASSED line.
 #
-# DEDI_WINE32 names another 32-bit loader (a program that fails forces the
-# skip path); DEDI_REQUIRE_WIN32=1 turns that skip into a failure.
+# 32-bit code runs natively where the kernel runs it, else through qemu-i386
+# (10 or later: 7.2 cannot start Wine) inside a user namespace of the run's
+# own (qemu_namespace.sh). DEDI_WIN32_ROUTE=native or qemu tries only that
+# route; DEDI_WINE32 and DEDI_QEMU_I386 name other programs for them (a
+# loader that fails forces the skip path); DEDI_REQUIRE_WIN32=1 turns the
+# skip into a failure.
 
 wine64=/usr/lib/wine/wine64
 wine32=${DEDI_WINE32:-/usr/lib/wine/wine}
 wineserver=/usr/lib/wine/wineserver
+qemu_i386=${DEDI_QEMU_I386:-/usr/bin/qemu-i386}
+wine_support_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 export WINEDEBUG=-all,err+module
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -21,20 +27,68 @@ wine_loader() {
   if [ "$1" = 32 ]; then echo "$wine32"; else echo "$wine64"; fi
 }
 
-# Sets no_32bit_reason to why this machine runs no 32-bit Windows code, or
-# to nothing when it does.
+# Runs a command where i386 programs start through qemu-i386.
+in_qemu_namespace() {
+  unshare --user --map-root-user --mount --fork "$wine_support_dir/qemu_namespace.sh" "$qemu_i386" "$@"
+}
+
+# The first line a failed command said, without the shell's "script: line N:
+# path:" before the kernel's words.
+first_words() { printf '%s' "$2" | head -n 1 | sed "s|.*$1: ||"; }
+
+# Sets win32_route to native or qemu, or no_32bit_reason to why this machine
+# runs no 32-bit Windows code.
 probe_32bit() {
+  win32_route=""
   no_32bit_reason=""
+  if [ -n "${DEDI_IN_QEMU_NAMESPACE:-}" ]; then
+    win32_route=qemu
+    return
+  fi
   if [ ! -x "$wine32" ]; then
     no_32bit_reason="no 32-bit Wine loader at $wine32; scripts/install-deps.sh installs wine32:i386"
     return
   fi
-  local said
-  if ! said=$("$wine32" --version 2>&1 </dev/null); then
-    said=$(printf '%s' "$said" | head -n 1)
-    # Without the shell's "script: line N: path:" before the kernel's words.
-    no_32bit_reason="$wine32 does not start: ${said##*"$wine32": }"
+  local wanted=${DEDI_WIN32_ROUTE:-} said
+  local reasons=()
+  if [ "$wanted" != qemu ]; then
+    if said=$("$wine32" --version 2>&1 </dev/null); then
+      win32_route=native
+      return
+    fi
+    reasons+=("$wine32 does not start: $(first_words "$wine32" "$said")")
   fi
+  if [ "$wanted" != native ]; then
+    local major
+    major=$("$qemu_i386" --version 2>/dev/null | sed -n '1s/.* version \([0-9]*\).*/\1/p' || true)
+    if [ ! -x "$qemu_i386" ]; then
+      reasons+=("no qemu-i386 at $qemu_i386 for the fallback")
+    elif [ "${major:-0}" -lt 10 ]; then
+      reasons+=("$qemu_i386 is older than 10, which Wine needs")
+    elif said=$(in_qemu_namespace "$wine32" --version 2>&1 </dev/null); then
+      win32_route=qemu
+      return
+    else
+      reasons+=("qemu-i386 in a user namespace: $(first_words "$wine32" "$said")")
+    fi
+  fi
+  no_32bit_reason=$(printf '%s; ' "${reasons[@]}")
+  no_32bit_reason=${no_32bit_reason%; }
+}
+
+# After probe_32bit: says which route 32-bit code takes, and where that is
+# qemu, runs the calling script again inside its namespace:
+#   enter_32bit_route "$0" "${arguments[@]}"
+enter_32bit_route() {
+  case $win32_route in
+    native) echo "-- 32-bit code runs natively: $wine32 ($("$wine32" --version))" ;;
+    qemu)
+      if [ -z "${DEDI_IN_QEMU_NAMESPACE:-}" ]; then
+        echo "-- 32-bit code runs through $("$qemu_i386" --version | head -n 1) in a user namespace"
+        exec unshare --user --map-root-user --mount --fork "$wine_support_dir/qemu_namespace.sh" "$qemu_i386" "$@"
+      fi
+      ;;
+  esac
 }
 
 # Ends the calling script when 32-bit code cannot run: the skip line and exit

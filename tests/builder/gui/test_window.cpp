@@ -11,13 +11,17 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <array>
+#include <chrono>
 #include <memory>
 
 #include "dedi/admin_commands.h"
 #include "dedi/key_protocol.h"
 #include "dotted_edit.h"
+#include "hang_watch.h"
 #include "keywright/dotted_text.h"
 #include "tfr_data.h"
 #include "qt_text.h"
@@ -48,6 +52,24 @@ class WindowTest : public QObject {
     return nullptr;
   }
   static QRect onWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+  // A key of this process with the administrator password "admin".
+  std::shared_ptr<dedi::KeyFirmware> keyWithAdminPassword() {
+    auto key = keys_->plug(u"0A1B2C3D");
+    auto core = keys_->factory()();
+    core->SelectDevice(u"0A1B2C3D");
+    dedi::AdminArguments admin;
+    admin.VID = u"10.20.30.40";
+    admin.CurrPWD = PasswordToDotted(u"");
+    admin.AdminPWD = PasswordToDotted(u"admin");
+    dedi::AdminCommands(*core).WriteAdminPWD(admin);
+    if (core->LastError() != 0) qWarning("the administrator password was not set");
+    return key;
+  }
+  static void fillResetDialog(QWidget* dialog, const QString& password) {
+    auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
+    credentials->medVID()->setDotted(u"10.20.30.40");
+    credentials->txtCurrPWD()->setText(password);
+  }
 
   std::unique_ptr<InProcessKeys> keys_;
 
@@ -61,7 +83,9 @@ class WindowTest : public QObject {
   void deviceList();
   void helpFollowsFrames();
   void dataEditorKeys();
+  void stringViewKeepsEveryByte();
   void disabledKeyDialog();
+  void refreshWhileDialogOpen();
   void workingStateWarning_data();
   void workingStateWarning();
   void contextMenu_data();
@@ -289,18 +313,39 @@ void WindowTest::dataEditorKeys() {
   QCOMPARE(data->DataHEXStr(), all_spaces);
 }
 
+void WindowTest::stringViewKeepsEveryByte() {
+  // A carriage return alone, a line feed alone, the two as a pair and a
+  // no-break space, then every other byte value; the last byte is 0.
+  std::array<std::uint8_t, 400> bytes{0x0D, 'x', 0x0A, 'y', 0x0D, 0x0A, 'z', 0xA0};
+  for (std::size_t i = 8; i < 399; ++i) bytes[i] = static_cast<std::uint8_t>((i - 8) % 255 + 1);
+  bytes[399] = 0;
+  const auto hex = [&bytes] {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex().toUpper();
+  };
+  TfrData data;
+  data.applyLanguage(false);
+  data.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&data));
+  data.setDataHEXStr(ToU16(QString::fromLatin1(hex())));
+  auto* tabs = Child<QTabWidget>(&data, "pgcData");
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentWidget(Child<QWidget>(&data, "TabStringView"));
+
+  // One character typed over byte 200.
+  auto* text = Child<QPlainTextEdit>(&data, "memDataBlock");
+  text->setFocus();
+  QTextCursor cursor = text->textCursor();
+  cursor.setPosition(200);
+  cursor.setPosition(201, QTextCursor::KeepAnchor);
+  text->setTextCursor(cursor);
+  QTest::keyClick(text, Qt::Key_Q);
+  bytes[200] = 'q';
+  tabs->setCurrentIndex(0);
+  QCOMPARE(QString::fromStdU16String(data.DataHEXStr()), QString::fromLatin1(hex()));
+}
+
 void WindowTest::disabledKeyDialog() {
-  auto key = keys_->plug(u"0A1B2C3D");
-  {
-    auto core = keys_->factory()();
-    core->SelectDevice(u"0A1B2C3D");
-    dedi::AdminArguments admin;
-    admin.VID = u"10.20.30.40";
-    admin.CurrPWD = PasswordToDotted(u"");
-    admin.AdminPWD = PasswordToDotted(u"admin");
-    dedi::AdminCommands(*core).WriteAdminPWD(admin);
-    QCOMPARE(core->LastError(), std::uint8_t{0});
-  }
+  auto key = keyWithAdminPassword();
   key->SetLockFlag(dedi::state_flag::kDisabled, true);
   auto window = makeWindow(false);
   WindowDriver d(*window);
@@ -308,11 +353,6 @@ void WindowTest::disabledKeyDialog() {
 
   // Steps check into `seen` and always go on: a step that stopped halfway would leave the dialog open.
   QStringList seen;
-  const auto fill = [](QWidget* dialog, const QString& password) {
-    auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
-    credentials->medVID()->setDotted(u"10.20.30.40");
-    credentials->txtCurrPWD()->setText(password);
-  };
   // Cancel asks while the key is disabled; No keeps the dialog, Yes leaves it.
   script.expect([&](QWidget* dialog) {
     seen << dialog->windowTitle();
@@ -325,10 +365,10 @@ void WindowTest::disabledKeyDialog() {
   // The dialog comes back, emptied, while the key stays disabled; a wrong password keeps it open.
   script.expect([&](QWidget* dialog) {
     seen << ToQString(Child<TfrVIDPWD>(dialog, "TfrVIDPWD1")->medVID()->masked());
-    fill(dialog, QStringLiteral("guess"));
+    fillResetDialog(dialog, QStringLiteral("guess"));
     Child<QPushButton>(dialog, "btnEnable")->click();
     seen << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
-    fill(dialog, QStringLiteral("admin"));
+    fillResetDialog(dialog, QStringLiteral("admin"));
     Child<QPushButton>(dialog, "btnEnable")->click();
   });
   script.expectBox(QStringLiteral("Error in enabling:Invalid VID or Password"));
@@ -342,6 +382,41 @@ void WindowTest::disabledKeyDialog() {
   QCOMPARE(key->state().lock_flags, std::uint16_t{0});
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
   QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✓"));
+}
+
+void WindowTest::refreshWhileDialogOpen() {
+  using namespace std::chrono_literals;
+  auto key = keyWithAdminPassword();
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  QVERIFY(d.chooseKey(0, 1));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+
+  // The dialog is open from the menu when the key turns disabled: the
+  // refresh shows the state and comes back at once.
+  QStringList seen;
+  script.expect([&](QWidget* dialog) {
+    key->SetLockFlag(dedi::state_flag::kDisabled, true);
+    {
+      const HangWatch watch("a status refresh while the reset dialog is open", 20s);
+      Child<QToolButton>(window.get(), "imgRefreshButton")->click();
+    }
+    seen << Child<QLabel>(window.get(), "sbrPanel2")->text();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
+  // Closed while the key stays disabled: the status display offers it again.
+  script.expect([&](QWidget* dialog) {
+    fillResetDialog(dialog, QStringLiteral("admin"));
+    Child<QPushButton>(dialog, "btnEnable")->click();
+  });
+  script.expectBox(QStringLiteral("Device has been enabled successfuly"));
+  window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->trigger();  // F3
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+  QCOMPARE(seen, QStringList{QStringLiteral("Disabled")});
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
 }
 
 void WindowTest::workingStateWarning_data() {

@@ -12,10 +12,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 #include "dedi/errors.h"
 #include "dotted_edit.h"
+#include "hang_watch.h"
 #include "keywright/dotted_text.h"
 #include "keywright/working_config.h"
 #include "modal_script.h"
@@ -114,6 +116,7 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear_data() { languages_data(); }
   void manualSetAndClear();
   void secondPressWhileProgramming();
+  void programmingDisabledKey();
 };
 
 void WizardRunsTest::createFile() {
@@ -392,6 +395,34 @@ void WizardRunsTest::secondPressWhileProgramming() {
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Write);
   QVERIFY(window->isVisible());
   QVERIFY(keyState(kTableKey)[QStringLiteral("memory")].toString().startsWith(QStringLiteral("5A5A")));
+}
+
+void WizardRunsTest::programmingDisabledKey() {
+  using namespace std::chrono_literals;
+  const QString path = savedFile();
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  trigger(*window, "mnuProcedure3");
+  browse(d, script, "TfrOpenFile", path);
+  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+  d.next();
+  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
+  script.expectBox(QStringLiteral("File has been opened by Operator access level"));
+  d.next();
+  QVERIFY(d.chooseKey(0, 2));
+  daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+
+  // Every step refreshes the panel; the reset dialog cannot open while the
+  // key is programmed, and the run goes on to its end.
+  script.expectBox(QStringLiteral("Error in setting Administrator Password: "));
+  {
+    const HangWatch watch("programming a disabled key", 60s);
+    d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  }
+  QVERIFY(passed(script));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Disabled"));
+  QVERIFY(!window->busy());
 }
 
 }  // namespace keywright::gui::testing

@@ -49,6 +49,11 @@ class DataBlock {
   std::u16string DecimalCellText(std::size_t index) const;
   std::u16string CharacterCellText(std::size_t index) const;
   // The text page: every byte as one character, shown up to the first byte 0.
+  // A text box turns a carriage return into a line break (one with a line
+  // feed after it), which would shift every later byte, so it shows as the
+  // symbol U+240D, whose low byte is the carriage return again.
+  static constexpr std::uint8_t kCarriageReturn = 0x0D;
+  static constexpr char16_t kCarriageReturnSymbol = u'\u240D';
   std::u16string StringViewText() const;
 
   // Edits, applied as typed. The numeric cells return the text the cell must
