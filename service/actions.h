@@ -1,7 +1,11 @@
-// "/act": the logins and logouts of browsers and program clients, and the
-// saving of the configuration.
+// "/act": the logins and logouts of browsers and program clients, the saving
+// of the configuration and the changes of the users page.
 #pragma once
 
+#include <optional>
+
+#include "request_router.h"
+#include "user_check.h"
 #include "web_types.h"
 
 namespace dedi::service {
@@ -9,6 +13,15 @@ namespace dedi::service {
 struct Session;
 struct ServiceState;
 
-WebAnswer ActionRoute(const WebRequest& request, Session& session, ServiceState& state);
+enum class LoginKind { Browser, Program };
+
+// The login a request to "/act" asks for, if it is one. Logins hash a
+// password, so the dispatcher runs them itself, outside the request lock.
+std::optional<LoginKind> LoginActionOf(const WebRequest& request);
+// The answer to a login with this verdict.
+WebAnswer LoginAnswerFor(LoginKind kind, LoginVerdict verdict);
+
+// Every other action.
+Routed ActionRoute(const WebRequest& request, Session& session, ServiceState& state);
 
 }  // namespace dedi::service

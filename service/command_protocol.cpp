@@ -46,12 +46,16 @@ struct CommandEntry {
   CommandBody body;
 };
 
-// D on success, B with the error number otherwise. A conversion that gives no
-// result leaves the answer's result empty.
+// D on success, B with the error number otherwise. A missing result leaves
+// the answer's result empty.
 std::u16string DOrB(TclsHID& core, const std::optional<std::u16string>& value) {
   if (core.LastError() != 0) return FormB(core.LastError());
   return FormD(0, value.value_or(u""));
 }
+
+// Conversions touch neither a key nor the error number: they answer their own
+// result, whatever another client's last operation left in the error number.
+std::u16string Converted(const std::optional<std::u16string>& value) { return FormD(0, value.value_or(u"")); }
 
 std::u16string COrB(TclsHID& core, std::int64_t value) {
   if (core.LastError() != 0) return FormB(core.LastError());
@@ -135,23 +139,23 @@ const std::unordered_map<std::u16string, CommandEntry>& CommandTable() {
         [](CommandContext& c) { return DOrB(c.Core(), c.Core().GetDecryption(c.f[0], c.f[1], c.f[2], c.Word(3))); }}},
       {u"convstringtodelimiteredstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.Core(), ConvStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return Converted(ConvStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convdelimiteredstringtostring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.Core(), ConvDelimiteredStringToString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return Converted(ConvDelimiteredStringToString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convstringtohexstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.Core(), ConvStringToHEXString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return Converted(ConvStringToHEXString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"convhexstringtostring",
-       {G::None, Ints(1), [](CommandContext& c) { return DOrB(c.Core(), ConvHEXStringToString(c.f[0], c.Word(1))); }}},
+       {G::None, Ints(1), [](CommandContext& c) { return Converted(ConvHEXStringToString(c.f[0], c.Word(1))); }}},
       {u"convdelimiteredstringtohexstring",
        {G::None, Ints(1),
         [](CommandContext& c) {
-          return DOrB(c.Core(), ConvDelimiteredStringToHexString(c.f[0], c.Word(1), c.f[2], c.f[3]));
+          return Converted(ConvDelimiteredStringToHexString(c.f[0], c.Word(1), c.f[2], c.f[3]));
         }}},
       {u"convhexstringtodelimiteredstring",
        {G::None, Ints(1),
-        [](CommandContext& c) { return DOrB(c.Core(), ConvHexStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
+        [](CommandContext& c) { return Converted(ConvHexStringToDelimiteredString(c.f[0], c.Word(1), c.f[2])); }}},
       {u"get_errno", {G::None, 0, [](CommandContext& c) { return FormB(c.Core().LastError()); }}},
       {u"get_errdescr",
        {G::None, 0, [](CommandContext& c) { return FormD(c.Core().LastError(), c.Core().Get_ErrDescr()); }}},

@@ -72,6 +72,8 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
 
 }  // namespace
 
+bool IsAdminName(const std::string& username) { return sqlite3_stricmp(username.c_str(), kAdminUserName) == 0; }
+
 ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
   ConfigDb db(OpenConnection(file, SQLITE_OPEN_READWRITE));
   // A file that is not a database only shows itself at the first read.
@@ -98,12 +100,14 @@ void ConfigDb::Create(const std::filesystem::path& file) {
   std::filesystem::rename(temporary, file);
 }
 
-ConfigDb::ConfigDb(ConfigDb&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+ConfigDb::ConfigDb(ConfigDb&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), mutex_(std::move(other.mutex_)) {}
 
 ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
   if (this != &other) {
     sqlite3_close(db_);
     db_ = std::exchange(other.db_, nullptr);
+    mutex_ = std::move(other.mutex_);
   }
   return *this;
 }
@@ -120,20 +124,24 @@ void ConfigDb::Execute(const char* sql) {
 }
 
 ServerConfig ConfigDb::ReadConfig() {
+  std::lock_guard guard(*mutex_);
   Statement select(db_, "SELECT TCPport, RemoteWeb FROM tbCfg LIMIT 1");
   if (!select.Step()) throw DatabaseError("the table tbCfg has no row");
   return ServerConfig{select.Int(0), select.Int(1) != 0};
 }
 
 void ConfigDb::SaveRemoteWeb(bool remote_web) {
+  std::lock_guard guard(*mutex_);
   Statement(db_, "UPDATE tbCfg SET RemoteWeb = ?1").Bind(1, remote_web ? 1 : 0).Step();
 }
 
 void ConfigDb::SaveConfig(int port, bool remote_web) {
+  std::lock_guard guard(*mutex_);
   Statement(db_, "UPDATE tbCfg SET TCPport = ?1, RemoteWeb = ?2").Bind(1, port).Bind(2, remote_web ? 1 : 0).Step();
 }
 
 std::vector<UserRow> ConfigDb::FindUsers(const std::string& username) {
+  std::lock_guard guard(*mutex_);
   Statement select(db_, "SELECT Username, Password, Admin FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
   select.Bind(1, username);
   std::vector<UserRow> rows;
@@ -141,26 +149,69 @@ std::vector<UserRow> ConfigDb::FindUsers(const std::string& username) {
   return rows;
 }
 
+std::vector<UserRow> ConfigDb::ListUsers() {
+  std::lock_guard guard(*mutex_);
+  Statement select(db_, "SELECT Username, Admin FROM tbUsers ORDER BY Username COLLATE NOCASE");
+  std::vector<UserRow> rows;
+  while (select.Step()) rows.push_back(UserRow{select.Text(0), {}, select.Int(1) != 0});
+  return rows;
+}
+
+bool ConfigDb::RequireUser(const std::string& username) {
+  Statement select(db_, "SELECT Admin FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
+  select.Bind(1, username);
+  if (!select.Step()) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+  return select.Int(0) != 0;
+}
+
+void ConfigDb::RefuseLastAdministrator(const std::string& username) {
+  if (!RequireUser(username)) return;
+  Statement count(db_, "SELECT count(*) FROM tbUsers WHERE Admin <> 0");
+  count.Step();
+  if (count.Int(0) <= 1)
+    throw UserChangeRefused(UserChangeRefused::Reason::LastAdministrator,
+                            "the user " + username + " is the last administrator");
+}
+
 void ConfigDb::AddUser(const std::string& username, const std::string& password, bool admin) {
-  if (username.empty()) throw DatabaseError("a user name must not be empty");
-  if (!FindUsers(username).empty()) throw DatabaseError("the user " + username + " already exists");
+  if (username.empty()) throw UserChangeRefused(UserChangeRefused::Reason::EmptyName, "a user name must not be empty");
+  const std::string hash = HashPassword(password);  // slow: before taking the lock
+  std::lock_guard guard(*mutex_);
+  Statement select(db_, "SELECT 1 FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
+  if (select.Bind(1, username).Step())
+    throw UserChangeRefused(UserChangeRefused::Reason::Exists, "the user " + username + " already exists");
   Statement(db_, "INSERT INTO tbUsers (Username, Password, Admin) VALUES (?1, ?2, ?3)")
       .Bind(1, username)
-      .Bind(2, HashPassword(password))
-      .Bind(3, admin ? 1 : 0)
+      .Bind(2, hash)
+      .Bind(3, admin || IsAdminName(username) ? 1 : 0)
       .Step();
 }
 
 void ConfigDb::SetPassword(const std::string& username, const std::string& password) {
+  const std::string hash = HashPassword(password);
+  std::lock_guard guard(*mutex_);
   Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE");
-  update.Bind(1, HashPassword(password)).Bind(2, username).Step();
-  if (update.Changes() == 0) throw DatabaseError("no user " + username);
+  update.Bind(1, hash).Bind(2, username).Step();
+  if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
 }
 
 void ConfigDb::SetAdmin(const std::string& username, bool admin) {
+  std::lock_guard guard(*mutex_);
+  if (!admin) {
+    if (IsAdminName(username))
+      throw UserChangeRefused(UserChangeRefused::Reason::AdminIsAlwaysAdministrator,
+                              "the user admin is always an administrator");
+    RefuseLastAdministrator(username);
+  }
   Statement update(db_, "UPDATE tbUsers SET Admin = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, admin ? 1 : 0).Bind(2, username).Step();
-  if (update.Changes() == 0) throw DatabaseError("no user " + username);
+  if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+}
+
+void ConfigDb::RemoveUser(const std::string& username) {
+  std::lock_guard guard(*mutex_);
+  RefuseLastAdministrator(username);
+  Statement(db_, "DELETE FROM tbUsers WHERE Username = ?1 COLLATE NOCASE").Bind(1, username).Step();
 }
 
 }  // namespace dedi::service

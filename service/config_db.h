@@ -1,10 +1,12 @@
 // The configuration database: a SQLite file with the tables tbCfg (one row:
 // TCPport, RemoteWeb) and tbUsers (Username, Password hash, Admin). Every
-// statement binds its values as parameters.
+// statement binds its values as parameters. One object may be used from
+// several threads: logins read it outside the service's request lock.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,19 @@ class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A change of the users that the rules refuse; what() says why.
+class UserChangeRefused : public DatabaseError {
+ public:
+  enum class Reason { Exists, NoSuchUser, EmptyName, LastAdministrator, AdminIsAlwaysAdministrator };
+  UserChangeRefused(Reason why, const std::string& message) : DatabaseError(message), reason(why) {}
+  Reason reason;
+};
+
+// The user name that the administration pages reserve for the administrator.
+inline constexpr const char* kAdminUserName = "admin";
+// True for "admin" in any letter case: the rows such a login matches.
+bool IsAdminName(const std::string& username);
 
 struct ServerConfig {
   int TCPport = kDefaultPort;
@@ -52,14 +67,24 @@ class ConfigDb {
 
   // Rows whose user name matches without regard to letter case.
   std::vector<UserRow> FindUsers(const std::string& username);
+  // Every user, by name; the password hashes are left empty.
+  std::vector<UserRow> ListUsers();
+  // The user "admin" (in any letter case) is always an administrator, so the
+  // pages' rule (the name) and the login rule (the flag) agree. The last
+  // administrator can be neither removed nor demoted.
   void AddUser(const std::string& username, const std::string& password, bool admin);
   void SetPassword(const std::string& username, const std::string& password);
   void SetAdmin(const std::string& username, bool admin);
+  void RemoveUser(const std::string& username);
 
  private:
-  explicit ConfigDb(sqlite3* db) : db_(db) {}
+  explicit ConfigDb(sqlite3* db) : db_(db), mutex_(std::make_unique<std::mutex>()) {}
   void Execute(const char* sql);
+  // The user's Admin flag; throws UserChangeRefused when there is no such user.
+  bool RequireUser(const std::string& username);
+  void RefuseLastAdministrator(const std::string& username);
   sqlite3* db_ = nullptr;
+  std::unique_ptr<std::mutex> mutex_;
 };
 
 }  // namespace dedi::service

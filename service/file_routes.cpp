@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pages.h"
+#include "request_text.h"
 #include "service_log.h"
 #include "service_state.h"
 
@@ -22,12 +23,6 @@ std::optional<std::string> ReadWholeFile(const std::string& file) {
     bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return std::nullopt;
   return bytes;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 WebAnswer FileAnswer(const WebRequest& request, const ServiceState& state, const std::string& file,

@@ -19,6 +19,9 @@ WebRequest ToWebRequest(const httplib::Request& req) {
   request.remote_addr = req.remote_addr;
   request.local_addr = req.local_addr;
   request.local_port = req.local_port;
+  request.host = req.get_header_value("Host");
+  request.origin = req.get_header_value("Origin");
+  request.referer = req.get_header_value("Referer");
   return request;
 }
 
@@ -27,7 +30,7 @@ void FillResponse(const DispatchResult& result, httplib::Response& res) {
   res.status = answer.status;
   if (!answer.location.empty()) res.set_header("Location", answer.location);
   if (!result.new_session_id.empty())
-    res.set_header("Set-Cookie", std::string(kSessionCookieName) + "=" + result.new_session_id + "; Path=/");
+    res.set_header("Set-Cookie", SessionCookie(result.new_session_id, false));  // no TLS here
   res.set_content(answer.body, answer.content_type.c_str());
 }
 

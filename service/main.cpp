@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   auto* run = app.add_subcommand("run", "Run the service in the foreground until SIGTERM (what systemd starts)");
 
   std::string silent;
-  auto* install = app.add_subcommand("INSTALL", "Install the service as a systemd unit");
+  auto* install = app.add_subcommand(
+      "INSTALL", "Install the service as the systemd unit THLwebSvc.service, run as the system user dedi");
   install->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
   auto* uninstall = app.add_subcommand("UNINSTALL", "Remove the service's systemd unit");
   uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
@@ -79,12 +80,15 @@ int main(int argc, char** argv) {
   bool generate = false;
   auto* add_user = app.add_subcommand("add-user", "Add a user; the password is read from standard input");
   add_user->add_option("NAME", user, "User name")->required();
-  add_user->add_flag("--admin", admin, "Mark the user as administrator");
+  add_user->add_flag("--admin", admin, "Mark the user as administrator (the user \"admin\" always is)");
   add_user->add_flag("--generate-password", generate, "Generate the password and print it");
 
   auto* set_password = app.add_subcommand("set-password", "Set a user's password, read from standard input");
   set_password->add_option("NAME", user, "User name")->required();
   set_password->add_flag("--generate-password", generate, "Generate the password and print it");
+
+  auto* remove_user = app.add_subcommand("remove-user", "Remove a user (never the last administrator)");
+  remove_user->add_option("NAME", user, "User name")->required();
 
   std::string flag;
   auto* set_admin = app.add_subcommand("set-admin", "Set or clear a user's administrator flag");
@@ -97,7 +101,9 @@ int main(int argc, char** argv) {
   try {
     if (*run) return Run(folder);
     if (*install || *uninstall) {
-      const std::string message = *install ? InstallUnit(std::filesystem::canonical("/proc/self/exe")) : UninstallUnit();
+      const std::string message = *install
+                                      ? InstallUnit(std::filesystem::canonical("/proc/self/exe"), folder.ExtractServicePath())
+                                      : UninstallUnit();
       if (silent.empty()) std::cout << message << "\n";
       return 0;
     }
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     if (*add_user) db.AddUser(user, ReadPassword(generate), admin);
     if (*set_password) db.SetPassword(user, ReadPassword(generate));
     if (*set_admin) db.SetAdmin(user, flag == "on");
+    if (*remove_user) db.RemoveUser(user);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "THLwebService: " << error.what() << "\n";

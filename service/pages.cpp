@@ -5,7 +5,9 @@
 
 #include "config_db.h"
 #include "dedi/device_registry.h"
+#include "form_guard.h"
 #include "html_escape.h"
+#include "page_parts.h"
 #include "service_state.h"
 
 #ifndef DEDI_VERSION
@@ -17,61 +19,27 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// Appends one line ending in CR LF, indented by `tabs` TABs.
-class Lines {
- public:
-  Lines& operator()(int tabs, const std::string& text) {
-    out_.append(static_cast<std::size_t>(tabs), '\t');
-    out_ += text;
-    out_ += kCrLf;
-    return *this;
-  }
-  std::string Take() { return std::move(out_); }
-
- private:
-  std::string out_;
-};
-
-std::string SectionTitle(const std::string& title) {
-  return "<li><b><font face=\"Tahoma\" size=\"2\">" + title + "</font></b></li>";
-}
-
-std::string LabelCell(const std::string& label) {
-  return "<td width=\"40%\" align=\"right\" bgcolor=\"#CCFFCC\"><font face=\"Verdana\" size=\"2\">" + label +
-         "</font></td>";
-}
-
-std::string Message(const PageMessage& message) {
-  return "<p align=\"center\"><b><font face=\"Verdana\" size=\"2\" color=\"" + std::string(message.colour) + "\">" +
-         message.text + "</font></b></p>";
-}
-
-constexpr const char* kGreen = "#00FF00";
-constexpr const char* kRed = "#FF0000";
-
 }  // namespace
 
 std::optional<PageMessage> HomeMessage(const std::string& err) {
   static const std::array<PageMessage, 5> messages = {{
-      {"Login Succeed!", kGreen},
-      {"Session timeout!", kRed},
-      {"Please login first!", kRed},
-      {"Username or Password is incorrect!", kRed},
-      {"You are able to login only from local (lock server) computer!", kRed},
+      {"Login Succeed!", kMessageGreen},
+      {"Session timeout!", kMessageRed},
+      {"Please login first!", kMessageRed},
+      {"Username or Password is incorrect!", kMessageRed},
+      {"You are able to login only from local (lock server) computer!", kMessageRed},
   }};
-  if (err.size() != 1 || err[0] < '0' || err[0] > '4') return std::nullopt;
-  return messages[static_cast<std::size_t>(err[0] - '0')];
+  return PickMessage(messages, err);
 }
 
 std::optional<PageMessage> ConfigMessage(const std::string& err) {
   static const std::array<PageMessage, 4> messages = {{
-      {"Configuration changed successfully!", kGreen},
-      {"Port value is not valid!", kRed},
-      {"Unknown error occurred!", kRed},
-      {"Defualt port for web service has been changed!<br>to apply new port please restart the service.", kRed},
+      {"Configuration changed successfully!", kMessageGreen},
+      {"Port value is not valid!", kMessageRed},
+      {"Unknown error occurred!", kMessageRed},
+      {"Defualt port for web service has been changed!<br>to apply new port please restart the service.", kMessageRed},
   }};
-  if (err.size() != 1 || err[0] < '0' || err[0] > '3') return std::nullopt;
-  return messages[static_cast<std::size_t>(err[0] - '0')];
+  return PickMessage(messages, err);
 }
 
 std::string BuildPageHeader() {
@@ -165,7 +133,7 @@ std::string HomeBody(TclsHID& registry, const ServiceState& state, const Session
      (3, "<tr><td align=\"right\"><font face=\"Verdana\" size=\"2\">Password</font></td>"
          "<td><input type=\"password\" name=\"pwd\" size=\"20\"></td></tr>");
     if (err) {
-      if (auto message = HomeMessage(*err)) l(3, "<tr><td colspan=\"2\">" + Message(*message) + "</td></tr>");
+      if (auto message = HomeMessage(*err)) l(3, "<tr><td colspan=\"2\">" + MessageParagraph(*message) + "</td></tr>");
     }
     l(3, "<tr><td colspan=\"2\" align=\"center\"><input type=\"submit\" value=\"Login\" name=\"B1\">"
          "<input type=\"hidden\" name=\"action\" value=\"login\"></td></tr>");
@@ -181,16 +149,7 @@ std::string HomeBody(TclsHID& registry, const ServiceState& state, const Session
   return l.Take();
 }
 
-std::string PlaceholderBody(const std::string& title) {
-  Lines l;
-  l(2, SectionTitle(EscapeHtml(title)))
-   (2, "<p align=\"center\"><img src=\"img/inprogress.jpg\" width=\"373\" height=\"199\" alt=\"\"></p>")
-   (2, "<p align=\"center\"><b><font face=\"Times New Roman\" size=\"4\" color=\"#800000\">This section is not "
-       "available in &#946;eta version!</font></b></p>");
-  return l.Take();
-}
-
-std::string ConfigBody(const ServerConfig& config, const std::optional<std::string>& err) {
+std::string ConfigBody(const ServerConfig& config, Session& session, const std::optional<std::string>& err) {
   Lines l;
   l(2, "<script type=\"text/javascript\">")
    (2, "function FrontPage_Form1_Validator(theForm)")
@@ -244,7 +203,7 @@ std::string ConfigBody(const ServerConfig& config, const std::optional<std::stri
            "<td><input type=\"password\" name=\"PSK2\" size=\"20\" disabled></td></tr>")
    (3, "<tr><td colspan=\"2\">&nbsp;</td></tr>");
   if (err) {
-    if (auto message = ConfigMessage(*err)) l(3, "<tr><td colspan=\"2\">" + Message(*message) + "</td></tr>");
+    if (auto message = ConfigMessage(*err)) l(3, "<tr><td colspan=\"2\">" + MessageParagraph(*message) + "</td></tr>");
   }
   l(3, "<tr><td colspan=\"2\" align=\"center\"><input type=\"submit\" value=\"Save settings\" name=\"B1\"></td></tr>")
    (3, "<tr><td colspan=\"2\">&nbsp;</td></tr>")
@@ -253,6 +212,7 @@ std::string ConfigBody(const ServerConfig& config, const std::optional<std::stri
    (2, "</table>")
    (2, "</div>")
    (2, "<input type=\"hidden\" name=\"action\" value=\"savecfg\">")
+   (2, FormTokenField(session))
    (2, "</form>");
   return l.Take();
 }

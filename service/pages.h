@@ -4,6 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "page_parts.h"
+#include "session_store.h"
 
 namespace dedi {
 class TclsHID;
@@ -14,6 +18,7 @@ namespace dedi::service {
 struct Session;
 struct ServiceState;
 struct ServerConfig;
+struct UserRow;
 
 inline constexpr const char* kMakerWebsite = "http://www.tarskmelgor.example/";
 
@@ -21,18 +26,20 @@ std::string BuildPageHeader();
 std::string BuildPageFooter();
 
 // Texts of the message numbers shown on "/home" and "/cfg"; nullopt for others.
-struct PageMessage {
-  const char* text;
-  const char* colour;
-};
 std::optional<PageMessage> HomeMessage(const std::string& err);
 std::optional<PageMessage> ConfigMessage(const std::string& err);
 
 // `err` is nullopt when the request has no err parameter.
 std::string HomeBody(TclsHID& registry, const ServiceState& state, const Session& session,
                      const std::optional<std::string>& err);
-std::string PlaceholderBody(const std::string& title);
-std::string ConfigBody(const ServerConfig& config, const std::optional<std::string>& err);
+// For the administrator only. Status: the keys with their state, the
+// sessions and the newest lines of the session log (reads each key's state,
+// then restores the registry's selection and error number).
+std::string StatusBody(TclsHID& registry, const ServiceState& state, SessionClock::time_point now);
+// The users with forms to add, remove, set a password and the Admin flag.
+std::string UsersBody(const std::vector<UserRow>& users, Session& session, const std::optional<std::string>& err);
+// The forms carry the session's form token.
+std::string ConfigBody(const ServerConfig& config, Session& session, const std::optional<std::string>& err);
 std::string TemplateBody();
 
 std::string ErrorPage503(const std::string& server_software, const std::string& local_addr, int port);

@@ -1,12 +1,16 @@
 // Every request and every session event runs here under one lock, so the
-// device registry, the database and the counters are used by one thread at a
-// time. Finds or starts the request's session, then routes it.
+// device registry, the counters and the sessions are used by one thread at a
+// time. Finds or starts the request's session, then routes it. Password
+// hashes (logins, new passwords) run outside the lock, a few at a time.
 #pragma once
 
 #include <chrono>
 #include <mutex>
 #include <string>
 
+#include "actions.h"
+#include "login_throttle.h"
+#include "service_limits.h"
 #include "service_state.h"
 #include "session_store.h"
 #include "web_types.h"
@@ -15,13 +19,13 @@ namespace dedi::service {
 
 struct DispatchResult {
   WebAnswer answer;
-  std::string new_session_id;  // set when the request started a session
+  std::string new_session_id;  // set when the request started a session or a login renewed it
 };
 
 class RequestDispatcher {
  public:
-  RequestDispatcher(ServiceState& state, std::chrono::milliseconds session_timeout)
-      : state_(state), sessions_(session_timeout) {}
+  RequestDispatcher(ServiceState& state, std::chrono::milliseconds session_timeout,
+                    const DispatcherLimits& limits = {});
 
   // `cookie_session_id` is the IDHTTPSESSIONID the request carried, if any.
   DispatchResult Handle(const WebRequest& request, const std::string& cookie_session_id,
@@ -34,12 +38,19 @@ class RequestDispatcher {
 
   // The lock itself, for the start sequence and for readers of the state.
   std::mutex& Lock() { return lock_; }
-  std::chrono::milliseconds SessionTimeout() const { return sessions_.IdleTimeout(); }
+  std::chrono::milliseconds SessionTimeout() const { return state_.sessions.IdleTimeout(); }
 
  private:
+  // The request's live session, or a new one (then noted in `result`).
+  Session& EnterSession(const WebRequest& request, const std::string& cookie_session_id,
+                        SessionClock::time_point now, DispatchResult& result);
+  Session& StartSession(const std::string& remote_addr, SessionClock::time_point now);
+  DispatchResult HandleLogin(const WebRequest& request, const std::string& cookie_session_id, LoginKind kind,
+                       SessionClock::time_point now);
+
   std::mutex lock_;
   ServiceState& state_;
-  SessionStore sessions_;
+  LoginThrottle throttle_;
 };
 
 }  // namespace dedi::service

@@ -54,4 +54,10 @@ std::u16string DecodeRequestText(std::string_view bytes) {
   return latin1;
 }
 
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
 }  // namespace dedi::service

@@ -10,4 +10,7 @@ namespace dedi::service {
 
 std::u16string DecodeRequestText(std::string_view bytes);
 
+// Paths are routed by their lower-cased form; only ASCII letters change.
+std::string LowerAscii(std::string text);
+
 }  // namespace dedi::service

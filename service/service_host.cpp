@@ -3,6 +3,7 @@
 #include "dedi/device_registry.h"
 #include "http_host.h"
 #include "pages.h"
+#include "user_check.h"
 
 namespace dedi::service {
 
@@ -11,7 +12,7 @@ ServiceHost::ServiceHost(InstallFolder& folder, HostSettings settings, RegistryF
       log_(folder),
       settings_(std::move(settings)),
       make_registry_(std::move(make_registry)),
-      dispatcher_(state_, settings_.session_timeout) {
+      dispatcher_(state_, settings_.session_timeout, settings_.limits) {
   state_.folder = &folder_;
 }
 
@@ -37,6 +38,7 @@ void ServiceHost::ServiceStart() {
     log_.LogDoing("Start stage 3");
     state_.page_header = BuildPageHeader();
     state_.page_footer = BuildPageFooter();
+    PrepareUserCheck();
   } catch (const std::exception& error) {
     log_.LogFailure("Start", error.what());
   }

@@ -19,6 +19,44 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// A positive whole number of the settings file, or `fallback` when absent.
+long long PositiveSetting(const SettingsFile& file, const std::string& name, long long fallback) {
+  const auto text = file.Value(name);
+  if (!text) return fallback;
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(*text, &used);
+    if (value <= 0 || used != text->size()) throw std::invalid_argument("not positive");
+    return value;
+  } catch (const std::logic_error&) {
+    throw std::runtime_error(name + " in the settings file is not a positive number: " + *text);
+  }
+}
+
+std::size_t CountSetting(const SettingsFile& file, const std::string& name, std::size_t fallback) {
+  return static_cast<std::size_t>(PositiveSetting(file, name, static_cast<long long>(fallback)));
+}
+
+std::chrono::milliseconds MsSetting(const SettingsFile& file, const std::string& name,
+                                    std::chrono::milliseconds fallback) {
+  return std::chrono::milliseconds(PositiveSetting(file, name, fallback.count()));
+}
+
+DispatcherLimits LimitsFrom(const SettingsFile& file) {
+  DispatcherLimits limits;
+  SessionLimits& s = limits.sessions;
+  s.max_sessions = CountSetting(file, "MaxSessions", s.max_sessions);
+  s.session_log_lines = CountSetting(file, "SessionLogLines", s.session_log_lines);
+  LoginLimits& l = limits.logins;
+  l.failures_allowed = static_cast<int>(CountSetting(file, "LoginFailuresAllowed", static_cast<std::size_t>(l.failures_allowed)));
+  l.failure_window = MsSetting(file, "LoginFailureWindowMs", l.failure_window);
+  l.lockout = MsSetting(file, "LoginLockoutMs", l.lockout);
+  l.tracked_addresses = CountSetting(file, "LoginTrackedAddresses", l.tracked_addresses);
+  l.concurrent_hashes = CountSetting(file, "MaxConcurrentPasswordHashes", l.concurrent_hashes);
+  l.hash_wait = MsSetting(file, "PasswordHashWaitMs", l.hash_wait);
+  return limits;
+}
+
 }  // namespace
 
 std::filesystem::path SettingsFilePath() { return FromEnvironment("THLWEB_SETTINGS", kDefaultSettingsFile); }
@@ -54,15 +92,8 @@ std::optional<std::string> SettingsFile::Value(const std::string& name) const {
 HostSettings HostSettings::From(const SettingsFile& file) {
   HostSettings host;
   if (auto listen = file.Value("Listen"); listen && !listen->empty()) host.listen_address = *listen;
-  if (auto timeout = file.Value("SessionTimeoutMs")) {
-    try {
-      const long long ms = std::stoll(*timeout);
-      if (ms <= 0) throw std::invalid_argument("not positive");
-      host.session_timeout = std::chrono::milliseconds(ms);
-    } catch (const std::logic_error&) {
-      throw std::runtime_error("SessionTimeoutMs in the settings file is not a positive number: " + *timeout);
-    }
-  }
+  host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
+  host.limits = LimitsFrom(file);
   return host;
 }
 

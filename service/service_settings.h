@@ -5,6 +5,7 @@
 //   Path=/var/lib/dedi/THLwebService/
 //   Listen=0.0.0.0
 //   SessionTimeoutMs=600000
+//   (and the bounds of service_limits.h: MaxSessions=10000 ...)
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include "service_limits.h"
 
 namespace dedi::service {
 
@@ -36,6 +39,7 @@ struct SettingsFile {
 struct HostSettings {
   std::string listen_address = "0.0.0.0";
   std::chrono::milliseconds session_timeout{600000};
+  DispatcherLimits limits;
 
   static HostSettings From(const SettingsFile& file);
 };

@@ -1,11 +1,15 @@
 // What the request handlers share: the device registry, the database, the
-// counters, the page frame, the connection table and the session log. Only
-// touched while the dispatcher's lock is held.
+// sessions, the counters, the page frame, the connection table and the
+// session log. Only touched while the dispatcher's lock is held, except the
+// hash gate and the database, which guard themselves and are also used by the
+// parts of a request that run outside the lock (password hashes).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "connection_table.h"
+#include "hash_gate.h"
 #include "session_store.h"
 
 namespace dedi {
@@ -27,8 +31,10 @@ struct ServiceState {
   std::u16string shared_user_value;  // set_userpwd / get_userpwd, one for the whole service
   int session_count = 0;
   int logged_in_count = 0;
+  SessionStore sessions{std::chrono::milliseconds(600000)};
   ConnectionTable connections;
   SessionLog session_log;
+  HashGate hash_gate;
 
   TclsHID& Registry() const;
   ConfigDb& Db() const;

@@ -14,38 +14,65 @@ std::u16string Session::Value(const std::string& name) const {
 
 Session* SessionStore::Find(const std::string& id, const std::string& remote_addr, SessionClock::time_point now) {
   if (id.empty()) return nullptr;
-  auto it = sessions_.find(id);
-  if (it == sessions_.end()) return nullptr;
-  Session& session = *it->second;
-  if (session.remote_addr != remote_addr) return nullptr;
-  if (now - session.last_used > idle_timeout_) return nullptr;  // expired, about to be swept
-  session.last_used = now;
-  return &session;
+  const auto found = by_id_.find(id);
+  if (found == by_id_.end()) return nullptr;
+  const auto at = found->second;
+  if (at->remote_addr != remote_addr) return nullptr;
+  if (now - at->last_used > idle_timeout_) return nullptr;  // expired, about to be swept
+  at->last_used = now;
+  by_use_.splice(by_use_.end(), by_use_, at);
+  return &*at;
 }
 
 Session& SessionStore::Start(const std::string& remote_addr, SessionClock::time_point now) {
-  auto session = std::make_unique<Session>();
+  Session session;
   do {
-    session->id = NewSessionId();
-  } while (sessions_.contains(session->id));
-  session->remote_addr = remote_addr;
-  session->last_used = now;
-  Session& started = *session;
-  sessions_.emplace(started.id, std::move(session));
-  return started;
+    session.id = NewSessionId();
+  } while (by_id_.contains(session.id));
+  session.remote_addr = remote_addr;
+  session.last_used = now;
+  const auto at = by_use_.insert(by_use_.end(), std::move(session));
+  by_id_.emplace(at->id, at);
+  return *at;
+}
+
+Session SessionStore::MakeRoom() {
+  auto victim = by_use_.begin();
+  for (auto at = by_use_.begin(); at != by_use_.end(); ++at) {
+    if (!at->LoggedIn()) {
+      victim = at;
+      break;
+    }
+  }
+  return Remove(victim);
+}
+
+std::optional<Session> SessionStore::End(const std::string& id) {
+  const auto found = by_id_.find(id);
+  if (found == by_id_.end()) return std::nullopt;
+  return Remove(found->second);
 }
 
 std::vector<Session> SessionStore::TakeExpired(SessionClock::time_point now) {
   std::vector<Session> expired;
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (now - it->second->last_used > idle_timeout_) {
-      expired.push_back(std::move(*it->second));
-      it = sessions_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  while (!by_use_.empty() && now - by_use_.front().last_used > idle_timeout_) expired.push_back(Remove(by_use_.begin()));
   return expired;
+}
+
+void SessionStore::Clear() {
+  by_id_.clear();
+  by_use_.clear();
+}
+
+void SessionStore::ForEach(const std::function<void(const Session&)>& visit) const {
+  for (const Session& session : by_use_) visit(session);
+}
+
+Session SessionStore::Remove(std::list<Session>::iterator at) {
+  Session session = std::move(*at);
+  by_id_.erase(session.id);
+  by_use_.erase(at);
+  return session;
 }
 
 std::string NewSessionId() {
@@ -55,6 +82,11 @@ std::string NewSessionId() {
   std::array<char, 33> hex{};
   sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
   return std::string(hex.data(), 32);
+}
+
+std::string SessionCookie(const std::string& session_id, bool secure) {
+  return std::string(kSessionCookieName) + "=" + session_id + "; Path=/; HttpOnly; SameSite=Lax" +
+         (secure ? "; Secure" : "");
 }
 
 std::string SessionIdFromCookieHeader(const std::string& cookie_header) {

@@ -1,12 +1,17 @@
 // HTTP sessions: an unguessable id carried in the cookie "IDHTTPSESSIONID",
-// bound to the address that started it, ended after an idle time-out.
+// bound to the address that started it, ended after an idle time-out. The
+// table is bounded: a full table ends its longest idle session that is not
+// logged in to make room (or, when all are logged in, the longest idle one).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <list>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dedi::service {
@@ -23,38 +28,65 @@ struct Session {
   std::string remote_addr;
   SessionClock::time_point last_used;
   std::map<std::string, std::u16string> values;
+  std::string form_token;  // embedded in the administration forms; made on first use
 
   // Empty when the value is not set.
   std::u16string Value(const std::string& name) const;
+  bool LoggedIn() const { return !Value(kUserValue).empty(); }
 };
 
 class SessionStore {
  public:
-  explicit SessionStore(std::chrono::milliseconds idle_timeout) : idle_timeout_(idle_timeout) {}
+  explicit SessionStore(std::chrono::milliseconds idle_timeout, std::size_t max_sessions = 10000)
+      : idle_timeout_(idle_timeout), max_sessions_(max_sessions) {}
+  SessionStore(const SessionStore&) = delete;
+  SessionStore& operator=(const SessionStore&) = delete;
+  void Configure(std::chrono::milliseconds idle_timeout, std::size_t max_sessions) {
+    idle_timeout_ = idle_timeout;
+    max_sessions_ = max_sessions;
+  }
 
   // The live session with this id that was started from `remote_addr`, with
   // its idle time restarted; nullptr otherwise.
   Session* Find(const std::string& id, const std::string& remote_addr, SessionClock::time_point now);
 
-  // A new session with a fresh random id.
+  // A new session with a fresh random id. Call MakeRoom first when Full().
   Session& Start(const std::string& remote_addr, SessionClock::time_point now);
+
+  bool Full() const { return by_id_.size() >= max_sessions_; }
+  // Removes and returns the session to end for room: the longest idle one
+  // that is not logged in, else the longest idle one.
+  Session MakeRoom();
+  // Removes and returns the session with this id, if it exists.
+  std::optional<Session> End(const std::string& id);
 
   // Removes and returns the sessions idle for longer than the time-out.
   std::vector<Session> TakeExpired(SessionClock::time_point now);
 
   // Ends every session at once, without session-end bookkeeping.
-  void Clear() { sessions_.clear(); }
+  void Clear();
 
-  std::size_t Count() const { return sessions_.size(); }
+  // Longest idle first.
+  void ForEach(const std::function<void(const Session&)>& visit) const;
+  std::size_t Count() const { return by_id_.size(); }
   std::chrono::milliseconds IdleTimeout() const { return idle_timeout_; }
 
  private:
+  Session Remove(std::list<Session>::iterator at);
+
   std::chrono::milliseconds idle_timeout_;
-  std::map<std::string, std::unique_ptr<Session>> sessions_;
+  std::size_t max_sessions_;
+  std::list<Session> by_use_;  // longest idle first: every use moves a session to the end
+  std::unordered_map<std::string, std::list<Session>::iterator> by_id_;
 };
 
 // 128 random bits from the system's CSPRNG, as 32 hexadecimal digits.
 std::string NewSessionId();
+
+// The Set-Cookie header value that hands a browser or program its session:
+// out of reach of page scripts, not sent along by other sites' forms, and
+// over HTTPS only when it came over HTTPS.
+std::string SessionCookie(const std::string& session_id, bool secure);
 
 // The session id in a Cookie header value, empty when there is none.
 std::string SessionIdFromCookieHeader(const std::string& cookie_header);

@@ -4,19 +4,31 @@
 #include "password_hash.h"
 
 namespace dedi::service {
+namespace {
+
+// Names that match no row are verified against this, so that the answer
+// takes as long as for a known name and its time tells nothing.
+const std::string& DummyHash() {
+  static const std::string hash = HashPassword(GeneratePassword());
+  return hash;
+}
+
+}  // namespace
 
 LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd,
                        const std::string& remote_addr) {
   try {
     const auto rows = db.FindUsers(usr);
-    if (rows.size() != 1) return LoginVerdict::Refused;
-    if (!VerifyPassword(rows.front().PasswordHash, pwd)) return LoginVerdict::Refused;
-    if (remote_addr != "127.0.0.1" && rows.front().Admin && !db.ReadConfig().RemoteWeb)
-      return LoginVerdict::RemoteAdminRefused;
+    const bool verified = VerifyPassword(rows.size() == 1 ? rows.front().PasswordHash : DummyHash(), pwd);
+    if (rows.size() != 1 || !verified) return LoginVerdict::Refused;
+    const bool admin = rows.front().Admin || IsAdminName(rows.front().Username);
+    if (remote_addr != "127.0.0.1" && admin && !db.ReadConfig().RemoteWeb) return LoginVerdict::RemoteAdminRefused;
     return LoginVerdict::Accepted;
   } catch (const DatabaseError&) {
     return LoginVerdict::Refused;
   }
 }
+
+void PrepareUserCheck() { DummyHash(); }
 
 }  // namespace dedi::service

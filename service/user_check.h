@@ -1,6 +1,8 @@
 // The login rule shared by program clients and browsers: exactly one user row
 // whose name matches, the password verified against its hash, and an
 // administrator from another computer only while remote administration is on.
+// It takes a password hash's time whether the name exists or not; callers
+// run it outside the request lock and within a slot of the hash gate.
 #pragma once
 
 #include <string>
@@ -17,5 +19,7 @@ enum class LoginVerdict {
 
 // Only the address 127.0.0.1 counts as local.
 LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr);
+// Makes the stand-in hash for unknown names now rather than at the first login.
+void PrepareUserCheck();
 
 }  // namespace dedi::service

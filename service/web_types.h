@@ -18,6 +18,10 @@ struct WebRequest {
   std::string remote_addr;
   std::string local_addr;
   int local_port = 0;
+  // Headers that show where a form was sent from; empty when absent.
+  std::string host;
+  std::string origin;
+  std::string referer;
 
   bool HasParam(const std::string& name) const;
   // The first value of `name`, empty when absent.

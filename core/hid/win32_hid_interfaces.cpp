@@ -74,6 +74,12 @@ class SystemHidInterfaces final : public HidInterfaceSource {
       registration_ = nullptr;
       return false;
     }
+    // The callback is code of this module: an application that frees the
+    // library without _Finalize must not leave the system calling into
+    // unmapped memory, so the module stays for the rest of the process.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&Notified), &self);
     return true;
   }
 

@@ -93,7 +93,10 @@ TEST_F(ShellEndToEnd, WithoutALoginEveryCommandIsAnswered29) {
   EXPECT_EQ(shell.ErrNo(), 4);
   shell.GetFirstDevice();
   EXPECT_EQ(shell.ErrNo(), 29);
+  // The login renews the session id: the client follows the new cookie.
   shell.Login(u"bob", u"bob-Pass1");
+  EXPECT_EQ(shell.ErrNo(), 0);
+  EXPECT_EQ(shell.GetDeviceCount(), 2);
   EXPECT_EQ(shell.ErrNo(), 0);
   shell.Logout();
   EXPECT_EQ(shell.ErrNo(), 0);

@@ -77,8 +77,10 @@ class ServiceFixture : public ::testing::Test {
     std::string address;
     std::string cookie;
 
-    WebAnswer Send(const std::string& path, std::vector<std::pair<std::string, std::string>> params = {}) {
+    WebAnswer Send(const std::string& path, std::vector<std::pair<std::string, std::string>> params = {},
+                   const std::string& method = "GET") {
       WebRequest request;
+      request.method = method;
       request.path = path.substr(0, path.find('?'));
       request.params = std::move(params);
       // The query string, as the HTTP layer would split it (tests use no escapes).
@@ -98,6 +100,9 @@ class ServiceFixture : public ::testing::Test {
       return result.answer;
     }
     std::string Body(const std::string& path) { return Send(path).body; }
+    WebAnswer Post(const std::string& path, std::vector<std::pair<std::string, std::string>> params) {
+      return Send(path, std::move(params), "POST");
+    }
     std::string Login2(const std::string& user, const std::string& password) {
       return Send("/act", {{"action", "login2"}, {"usr", user}, {"pwd", password}}).body;
     }
@@ -118,7 +123,15 @@ class ServiceFixture : public ::testing::Test {
   std::shared_ptr<VirtualKeyBus> bus_ = VirtualKeyBus::Create();
   std::unique_ptr<TclsHID> core_;
   ServiceState state_;
-  RequestDispatcher dispatcher_{state_, std::chrono::milliseconds(600000)};
+  RequestDispatcher dispatcher_{state_, std::chrono::milliseconds(600000), Limits()};
+
+  // Small enough to push past in a test.
+  static DispatcherLimits Limits() {
+    DispatcherLimits limits;
+    limits.sessions.max_sessions = 50;
+    limits.sessions.session_log_lines = 20;
+    return limits;
+  }
 };
 
 }  // namespace dedi::service::testing

@@ -154,6 +154,16 @@ TEST_F(CommandProtocol, ConversionsAndTheirEncodings) {
   EXPECT_EQ(farsi.content_type, "text/html; charset=windows-1256");
   EXPECT_EQ(farsi.body, "{  ErrNo : 0 , Result : '\xCA\xC7\xED\xED\xCF' }");  // the Farsi "OK" in windows-1256
   EXPECT_EQ(client.Send("/cmd/get_errdescr()").content_type, "text/html; charset=ISO-8859-1");
+
+  // Another client's failed read leaves an error number behind; a conversion
+  // still answers its own result.
+  Plug(u"0A1B2C3D");
+  Client other = LoggedIn("carol", kCarolPassword);
+  other.Body("/cmd/SelectDevice(10.27.44.61)");
+  EXPECT_EQ(other.Body("/cmd/getdatabyte(1.1.1.1," + std::string(kZeroPwd) + ",0)"), "{  ErrNo : 12 }");
+  EXPECT_EQ(client.Body("/cmd/convstringtohexstring(AB,2,)"), "{  ErrNo : 0 , Result : '4142' }");
+  EXPECT_EQ(client.Body("/cmd/convhexstringtostring(zz,1)"), "{  ErrNo : 0 , Result : '' }");
+  EXPECT_EQ(client.Body("/cmd/get_errno()"), "{  ErrNo : 12 }");  // conversions leave it alone
 }
 
 TEST_F(CommandProtocol, TwoClientsBoundToTwoKeysInterleave) {

@@ -63,7 +63,7 @@ TEST_F(HttpHostTest, SessionCookieIsIssuedOnceAndKeptByItsAddress) {
   EXPECT_EQ(first.headers.at("content-type"), "text/html; charset=ISO-8859-1");
   const std::string id = SetCookieId(first);
   ASSERT_EQ(id.size(), 32u);
-  EXPECT_NE(first.headers.at("set-cookie").find("Path=/"), std::string::npos);
+  EXPECT_EQ(first.headers.at("set-cookie"), "IDHTTPSESSIONID=" + id + "; Path=/; HttpOnly; SameSite=Lax");
 
   const auto again = RawHttp("127.0.0.1", port_, "GET", "/act?action=logout2", id);
   EXPECT_EQ(again.body, "{ErrNo : 0}");
@@ -72,7 +72,7 @@ TEST_F(HttpHostTest, SessionCookieIsIssuedOnceAndKeptByItsAddress) {
   EXPECT_NE(SetCookieId(elsewhere), "");  // another address starts its own session
   std::lock_guard guard(dispatcher_.Lock());
   EXPECT_EQ(state_.session_count, 2);
-  EXPECT_EQ(state_.session_log.Lines()[1], SetCookieId(elsewhere) + "@127.0.0.2");
+  EXPECT_EQ(state_.session_log.Lines().back(), SetCookieId(elsewhere) + "@127.0.0.2");
 }
 
 TEST_F(HttpHostTest, RemoteAdministratorIsRefusedAtLogin) {
@@ -101,7 +101,7 @@ TEST_F(HttpHostTest, RedirectsAndErrorPagesKeepTheirStatus) {
   EXPECT_EQ(missing.status, 503);
   EXPECT_NE(missing.body.find("<address> at 127.0.0.1 Port " + std::to_string(port_) + "</address>"),
             std::string::npos);
-  const auto head = RawHttp("127.0.0.1", port_, "HEAD", "/status");
+  const auto head = RawHttp("127.0.0.1", port_, "HEAD", "/tmlp");
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.body, "");
 }

@@ -9,22 +9,36 @@ namespace {
 using testing::kAdminPassword;
 using testing::kBobPassword;
 
-class PageRoutes : public testing::ServiceFixture {
+class PageRoutesBase : public testing::ServiceFixture {
  protected:
   WebAnswer BrowserLogin(Client& client, const std::string& user, const std::string& password) {
     return client.Send("/act", {{"action", "login"}, {"usr", user}, {"pwd", password}, {"B1", "Login"}});
   }
+  // The form token that the administration pages embed for this client's session.
+  static std::string TokenOf(Client& client) {
+    const std::string page = client.Body("/cfg");
+    const std::string field = "name=\"token\" value=\"";
+    const auto at = page.find(field);
+    return at == std::string::npos ? "" : page.substr(at + field.size(), 32);
+  }
   WebAnswer SaveConfig(Client& client, const std::string& port, bool remote) {
-    std::vector<std::pair<std::string, std::string>> params = {{"action", "savecfg"}, {"Portnum", port}};
+    std::vector<std::pair<std::string, std::string>> params = {
+        {"action", "savecfg"}, {"Portnum", port}, {"token", TokenOf(client)}};
     if (remote) params.emplace_back("remoteweb", "ON");
-    return client.Send("/act", params);
+    return client.Post("/act", params);
   }
   Client Admin() {
     Client admin = NewClient();
     EXPECT_EQ(BrowserLogin(admin, "admin", kAdminPassword).location, "/home?err=0");
     return admin;
   }
+  // "/cmd/" + name + "(" + vendor code, zero password and `rest` + ")".
+  static std::string Credential(const std::string& name, const std::string& vid, const std::string& rest) {
+    return "/cmd/" + name + "(" + vid + "," + testing::kZeroPwd + "," + rest + ")";
+  }
 };
+
+class PageRoutes : public PageRoutesBase {};
 
 TEST_F(PageRoutes, PathsRouteByTheirLowerCasedForm) {
   Client client = NewClient();
@@ -34,7 +48,7 @@ TEST_F(PageRoutes, PathsRouteByTheirLowerCasedForm) {
     const char* location;
   };
   const Case cases[] = {
-      {"/HOME", 200, ""},      {"/Status", 200, ""},        {"/users", 200, ""},
+      {"/HOME", 200, ""},      {"/Status", 302, "/home?err=2"}, {"/users", 302, "/home?err=2"},
       {"/tmlp", 200, ""},      {"/action", 302, "/home"},   {"/cmd", 302, "/home"},
       {"/", 302, "/home"},     {"/home/", 302, "/home"},    {"/cfg", 302, "/home?err=2"},
   };
@@ -117,6 +131,147 @@ TEST_F(PageRoutes, SavingTheConfiguration) {
   EXPECT_NE(page.find(" checked"), std::string::npos);
   EXPECT_EQ(SaveConfig(admin, "$2000", false).location, "/cfg?err=3");  // the platform's integer syntax
   EXPECT_EQ(db_->ReadConfig().TCPport, 8192);
+}
+
+}  // namespace
+}  // namespace dedi::service
+
+namespace dedi::service {
+namespace {
+
+using testing::kAdminPassword;
+using testing::kBobPassword;
+
+class AdminForms : public PageRoutesBase {};
+
+TEST_F(AdminForms, ConfigurationIsSavedOnlyByAPostWithTheTokenFromThisSite) {
+  Client admin = Admin();
+  const std::string token = TokenOf(admin);
+  ASSERT_EQ(token.size(), 32u);
+  auto save = [&](const std::string& method, const std::string& sent_token, const std::string& origin,
+                  const std::string& referer) {
+    WebRequest request;
+    request.method = method;
+    request.path = "/act";
+    request.params = {{"action", "savecfg"}, {"Portnum", "8074"}, {"remoteweb", "ON"}, {"token", sent_token}};
+    request.remote_addr = "127.0.0.1";
+    request.host = "127.0.0.1:8074";
+    request.origin = origin;
+    request.referer = referer;
+    return dispatcher_.Handle(request, admin.cookie).answer;
+  };
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string token;
+    const char* origin;
+    const char* referer;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "GET", token, "", "", 403},
+      {"no token", "POST", "", "", "", 403},
+      {"another session's token", "POST", std::string(32, 'a'), "", "", 403},
+      {"cross-site origin", "POST", token, "http://evil.example", "", 403},
+      {"cross-site referer", "POST", token, "", "http://evil.example/page", 403},
+      {"opaque origin", "POST", token, "null", "", 403},
+      {"origin on another port", "POST", token, "http://127.0.0.1:9999", "", 403},
+      {"same-site origin", "POST", token, "http://127.0.0.1:8074", "", 302},
+      {"same-site referer", "POST", token, "", "http://127.0.0.1:8074/cfg?err=0", 302},
+      {"a program sends neither", "POST", token, "", "", 302},
+  };
+  for (const Case& c : cases) {
+    db_->SaveRemoteWeb(false);
+    const WebAnswer answer = save(c.method, c.token, c.origin, c.referer);
+    EXPECT_EQ(answer.status, c.status) << c.what;
+    EXPECT_EQ(db_->ReadConfig().RemoteWeb, c.status == 302) << c.what;
+  }
+}
+
+TEST_F(AdminForms, UsersAreAddedChangedAndRemovedThroughTheirForms) {
+  Client bob = LoggedIn();
+  EXPECT_EQ(bob.Send("/users").location, "/home?err=2");
+  EXPECT_EQ(bob.Post("/act", {{"action", "adduser"}, {"name", "x"}, {"pwd", "y"}}).location, "/home?err=2");
+  Client admin = Admin();
+  const std::string token = TokenOf(admin);
+  auto act = [&](std::vector<std::pair<std::string, std::string>> params) {
+    params.emplace_back("token", token);
+    return admin.Post("/act", std::move(params)).location;
+  };
+  EXPECT_EQ(admin.Send("/act", {{"action", "adduser"}, {"name", "dave"}, {"pwd", "p"}, {"token", token}}).status, 403);
+  EXPECT_EQ(act({{"action", "adduser"}, {"name", "dave"}, {"pwd", "dave-Pass"}}), "/users?err=0");
+  EXPECT_EQ(act({{"action", "adduser"}, {"name", "DAVE"}, {"pwd", "x"}}), "/users?err=3");
+  EXPECT_EQ(act({{"action", "adduser"}, {"name", "erin"}, {"pwd", ""}}), "/users?err=1");
+  EXPECT_EQ(NewClient().Login2("dave", "dave-Pass"), "{ErrNo : 0}");
+  EXPECT_EQ(act({{"action", "setpassword"}, {"name", "dave"}, {"pwd", "new-Pass"}}), "/users?err=0");
+  EXPECT_EQ(NewClient().Login2("dave", "new-Pass"), "{ErrNo : 0}");
+  EXPECT_EQ(act({{"action", "setpassword"}, {"name", "nobody"}, {"pwd", "x"}}), "/users?err=4");
+  EXPECT_EQ(act({{"action", "setadmin"}, {"name", "dave"}, {"admin", "ON"}}), "/users?err=0");
+  EXPECT_TRUE(db_->FindUsers("dave")[0].Admin);
+  EXPECT_EQ(act({{"action", "setadmin"}, {"name", "dave"}}), "/users?err=0");
+  EXPECT_EQ(act({{"action", "setadmin"}, {"name", "admin"}}), "/users?err=6");
+  EXPECT_EQ(act({{"action", "deluser"}, {"name", "admin"}}), "/users?err=6");
+  EXPECT_EQ(act({{"action", "deluser"}, {"name", "dave"}}), "/users?err=0");
+  EXPECT_EQ(act({{"action", "deluser"}, {"name", "dave"}}), "/users?err=4");
+  EXPECT_TRUE(db_->FindUsers("dave").empty());
+
+  const std::string page = admin.Send("/users", {{"err", "0"}}).body;
+  EXPECT_NE(page.find("Changes saved!"), std::string::npos);
+  EXPECT_NE(page.find("data-user=\"bob\""), std::string::npos);
+  EXPECT_EQ(page.find("data-user=\"dave\""), std::string::npos);
+  EXPECT_EQ(page.find(kBobPassword), std::string::npos);
+  EXPECT_EQ(page.find("$argon2"), std::string::npos);
+}
+
+TEST_F(AdminForms, TheLastAdministratorStaysAndAdminIsAlwaysOne) {
+  using Reason = UserChangeRefused::Reason;
+  auto refusal = [](const std::function<void()>& change) -> std::optional<Reason> {
+    try {
+      change();
+      return std::nullopt;
+    } catch (const UserChangeRefused& refused) {
+      return refused.reason;
+    }
+  };
+  db_->AddUser("root", "root-Pass", true);
+  EXPECT_EQ(refusal([&] { db_->SetAdmin("root", false); }), std::nullopt);
+  EXPECT_EQ(refusal([&] { db_->RemoveUser("admin"); }), Reason::LastAdministrator);
+  EXPECT_EQ(refusal([&] { db_->SetAdmin("ADMIN", false); }), Reason::AdminIsAlwaysAdministrator);
+  db_->SetAdmin("root", true);
+  EXPECT_EQ(refusal([&] { db_->RemoveUser("admin"); }), std::nullopt);
+  EXPECT_EQ(refusal([&] { db_->RemoveUser("root"); }), Reason::LastAdministrator);
+  EXPECT_EQ(refusal([&] { db_->SetAdmin("root", false); }), Reason::LastAdministrator);
+  EXPECT_EQ(refusal([&] { db_->RemoveUser("nobody"); }), Reason::NoSuchUser);
+  // "admin" in any letter case is added as an administrator, whatever was asked.
+  db_->AddUser("Admin", "admin-Pass", false);
+  EXPECT_TRUE(db_->FindUsers("admin")[0].Admin);
+  EXPECT_EQ(refusal([&] { db_->RemoveUser("root"); }), std::nullopt);
+}
+
+TEST_F(AdminForms, StatusListsKeysSessionsAndTheLogAndLeavesTheSelection) {
+  Plug(u"0A1B2C3D");
+  auto disabled = Plug(u"01020304", u"Tarsk HID Dedi", 0x0F01);
+  disabled->SetLockFlag(state_flag::kDisabled, true);
+  Client bob = LoggedIn();
+  EXPECT_EQ(bob.Body("/cmd/SelectDevice(10.27.44.61)"), "{  ErrNo : 21 }");
+  bob.Body(Credential("getdatabyte", "1.1.1.1", "0"));  // a failed read: its error number is bob's to read
+  const std::string errno_before = bob.Body("/cmd/get_errno()");
+  ASSERT_NE(errno_before, "{  ErrNo : 0 }");
+  EXPECT_EQ(bob.Send("/status").location, "/home?err=2");
+  Client admin = Admin();
+  const std::string page = admin.Body("/status");
+  EXPECT_NE(page.find("<td><font face=\"Verdana\" size=\"2\">10.27.44.61</font></td><td><font face=\"Verdana\" "
+                      "size=\"2\">9.2</font></td><td><font face=\"Verdana\" size=\"2\">Ready</font></td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("15.1</font></td><td><font face=\"Verdana\" size=\"2\">Device has been Disabled</font>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find(">bob<"), std::string::npos);
+  EXPECT_NE(page.find(">10.27.44.61</font></td><td><font face=\"Verdana\" size=\"2\">0 s"), std::string::npos);
+  EXPECT_NE(page.find(state_.session_log.Lines().back()), std::string::npos);
+  EXPECT_EQ(bob.Body("/cmd/selectedserial()"), "{  Result : '10.27.44.61' }");
+  EXPECT_EQ(bob.Body("/cmd/get_errno()"), errno_before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "file_routes.h"
 #include "html_escape.h"
 #include "pages.h"
+#include "user_actions.h"
 #include "service_log.h"
 #include "service_state.h"
 #include "temp_folder.h"
@@ -59,23 +60,36 @@ TEST(Pages, MessagesExistOnlyForTheirNumbers) {
 }
 
 TEST(Pages, ConfigurationPageShowsTheStoredValuesAndTheFormCheck) {
-  const std::string page = ConfigBody(ServerConfig{9000, true}, std::string("1"));
+  Session session;
+  const std::string page = ConfigBody(ServerConfig{9000, true}, session, std::string("1"));
   EXPECT_NE(page.find("name=\"Portnum\" size=\"6\" value=\"9000\""), std::string::npos);
   EXPECT_NE(page.find("name=\"remoteweb\" value=\"ON\" checked"), std::string::npos);
   EXPECT_NE(page.find("Port value is not valid!"), std::string::npos);
   EXPECT_NE(page.find("FrontPage_Form1_Validator(theForm)"), std::string::npos);
   EXPECT_NE(page.find("name=\"PSK1\" size=\"20\" maxlength=\"16\" disabled"), std::string::npos);
   EXPECT_NE(page.find("value=\"savecfg\""), std::string::npos);
-  const std::string unticked = ConfigBody(ServerConfig{8074, false}, std::nullopt);
+  ASSERT_EQ(session.form_token.size(), 32u);  // made for the page, carried by its form
+  EXPECT_NE(page.find("name=\"token\" value=\"" + session.form_token + "\""), std::string::npos);
+  const std::string unticked = ConfigBody(ServerConfig{8074, false}, session, std::nullopt);
   EXPECT_EQ(unticked.find(" checked"), std::string::npos);
   EXPECT_EQ(unticked.find("color=\"#FF0000\""), std::string::npos);
 }
 
-TEST(Pages, PlaceholderNamesItsSection) {
-  const std::string page = PlaceholderBody("Status");
-  EXPECT_NE(page.find("Status"), std::string::npos);
-  EXPECT_NE(page.find("img/inprogress.jpg\" width=\"373\" height=\"199\""), std::string::npos);
-  EXPECT_NE(page.find("This section is not available in &#946;eta version!"), std::string::npos);
+TEST(Pages, UsersPageEscapesNamesShowsNoHashAndTokensEveryForm) {
+  Session session;
+  const std::vector<UserRow> users = {{"admin", "$argon2id$secret-hash", true}, {"<b>eve\"", "", false}};
+  const std::string page = UsersBody(users, session, std::string("5"));
+  EXPECT_EQ(page.find("argon2"), std::string::npos);
+  EXPECT_EQ(page.find("<b>eve"), std::string::npos);
+  EXPECT_NE(page.find("value=\"&lt;b&gt;eve&quot;\""), std::string::npos);
+  EXPECT_NE(page.find("The last administrator can be neither removed nor demoted!"), std::string::npos);
+  std::size_t forms = 0, tokens = 0;
+  for (auto at = page.find("<form"); at != std::string::npos; at = page.find("<form", at + 1)) ++forms;
+  const std::string token = "name=\"token\" value=\"" + session.form_token + "\"";
+  for (auto at = page.find(token); at != std::string::npos; at = page.find(token, at + 1)) ++tokens;
+  EXPECT_EQ(forms, 7u);  // three per user and the form that adds one
+  EXPECT_EQ(tokens, forms);
+  EXPECT_FALSE(UsersMessage("8"));
 }
 
 TEST(Pages, ErrorPageIsExact) {

@@ -48,12 +48,27 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   const HostSettings defaults = HostSettings::From(SettingsFile::Read(temp / "none.conf"));
   EXPECT_EQ(defaults.listen_address, "0.0.0.0");
   EXPECT_EQ(defaults.session_timeout, std::chrono::milliseconds(600000));
-  WriteFile(temp / "s.conf", "Listen=127.0.0.1\nSessionTimeoutMs=1500\n");
+  EXPECT_EQ(defaults.limits.sessions.max_sessions, 10000u);
+  EXPECT_EQ(defaults.limits.logins.failures_allowed, 5);
+  EXPECT_EQ(defaults.limits.logins.lockout, std::chrono::milliseconds(30000));
+  WriteFile(temp / "s.conf",
+            "Listen=127.0.0.1\nSessionTimeoutMs=1500\nMaxSessions=20\nSessionLogLines=7\nLoginFailuresAllowed=3\n"
+            "LoginFailureWindowMs=1000\nLoginLockoutMs=2000\nMaxConcurrentPasswordHashes=1\nPasswordHashWaitMs=50\n");
   const HostSettings set = HostSettings::From(SettingsFile::Read(temp / "s.conf"));
   EXPECT_EQ(set.listen_address, "127.0.0.1");
   EXPECT_EQ(set.session_timeout, std::chrono::milliseconds(1500));
-  WriteFile(temp / "s.conf", "SessionTimeoutMs=soon\n");
-  EXPECT_THROW(HostSettings::From(SettingsFile::Read(temp / "s.conf")), std::runtime_error);
+  EXPECT_EQ(set.limits.sessions.max_sessions, 20u);
+  EXPECT_EQ(set.limits.sessions.session_log_lines, 7u);
+  EXPECT_EQ(set.limits.logins.failures_allowed, 3);
+  EXPECT_EQ(set.limits.logins.failure_window, std::chrono::milliseconds(1000));
+  EXPECT_EQ(set.limits.logins.lockout, std::chrono::milliseconds(2000));
+  EXPECT_EQ(set.limits.logins.concurrent_hashes, 1u);
+  EXPECT_EQ(set.limits.logins.hash_wait, std::chrono::milliseconds(50));
+  for (const char* bad : {"SessionTimeoutMs=soon\n", "MaxSessions=0\n", "MaxConcurrentPasswordHashes=-1\n",
+                          "LoginLockoutMs=30s\n"}) {
+    WriteFile(temp / "s.conf", bad);
+    EXPECT_THROW(HostSettings::From(SettingsFile::Read(temp / "s.conf")), std::runtime_error) << bad;
+  }
 }
 
 TEST(ServiceLogLines, ProgressAndFailureLinesAreTabSeparated) {

@@ -79,21 +79,66 @@ TEST_F(ServiceProgram, InstallWritesTheDeliveredUnitAndUninstallRemovesIt) {
   const Outcome installed = Run("INSTALL");
   ASSERT_EQ(installed.exit_code, 0) << installed.output;
   EXPECT_NE(installed.output.find("Service installed successfully"), std::string::npos);
-  std::string delivered = ReadFile(std::string(THLWEB_SOURCE_DIR) + "/packaging/THLwebService.service");
+  std::string delivered = ReadFile(std::string(THLWEB_SOURCE_DIR) + "/packaging/THLwebSvc.service");
   const std::string program = std::filesystem::canonical(THLWEB_PROGRAM).string();
   delivered.replace(delivered.find("/usr/bin/THLwebService"), 22, program);
-  EXPECT_EQ(ReadFile(temp_ / "THLwebService.service"), delivered);
+  delivered.replace(delivered.find("/var/lib/dedi/THLwebService/"), 28, temp_.prefix());
+  const std::string unit = ReadFile(temp_ / "THLwebSvc.service");
+  EXPECT_EQ(unit, delivered);
+  EXPECT_EQ(ReadFile(temp_ / "dedi.conf"),
+            ReadFile(std::string(THLWEB_SOURCE_DIR) + "/packaging/dedi-sysusers.conf"));
   EXPECT_EQ(Run("UNINSTALL SILENT").output, "");
-  EXPECT_FALSE(std::filesystem::exists(temp_ / "THLwebService.service"));
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "THLwebSvc.service"));
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "dedi.conf"));
   EXPECT_EQ(Run("UNINSTALL").exit_code, 1);
   EXPECT_EQ(Run("INSTALL SILENT").output, "");
   EXPECT_NE(Run("INSTALL LOUD").exit_code, 0);
+  // Without an install folder there is nowhere the confined service could write.
+  WriteFile(temp_ / "s.conf", "Listen=127.0.0.1\n");
+  const Outcome nowhere = Run("INSTALL");
+  EXPECT_EQ(nowhere.exit_code, 1);
+  EXPECT_NE(nowhere.output.find("names no install folder"), std::string::npos);
+}
+
+TEST_F(ServiceProgram, TheUnitRunsConfinedAsTheServiceUser) {
+  ASSERT_EQ(Run("INSTALL SILENT").exit_code, 0);
+  const std::string unit = ReadFile(temp_ / "THLwebSvc.service");
+  for (const std::string& line : std::vector<std::string>
+       {"User=dedi", "Group=dedi", "ProtectSystem=strict", "ReadWritePaths=" + temp_.prefix(), "DevicePolicy=closed",
+        "DeviceAllow=char-hidraw rw", "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+        "CapabilityBoundingSet=", "AmbientCapabilities=", "NoNewPrivileges=yes", "PrivateTmp=yes",
+        "ProtectHome=yes", "SystemCallFilter=@system-service", "MemoryDenyWriteExecute=yes"})
+    EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line;
+  EXPECT_EQ(unit.find("PrivateDevices=yes"), std::string::npos);  // it would hide the keys
+  EXPECT_NE(ReadFile(temp_ / "dedi.conf").find("\nu dedi - "), std::string::npos);
+
+  // systemd's own rating of the confinement, where the tool is at hand: at most 2 of 10.
+  if (std::system("command -v systemd-analyze >/dev/null") != 0) GTEST_SKIP() << "no systemd-analyze";
+  const std::string check = "systemd-analyze security --offline=true --threshold=20 " +
+                            (temp_ / "THLwebSvc.service").string() + " >" + (temp_ / "rating").string() + " 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile(temp_ / "rating");
+}
+
+TEST_F(ServiceProgram, RemovingUsersKeepsTheLastAdministrator) {
+  ASSERT_EQ(Run("create-db").exit_code, 0);
+  EXPECT_EQ(Run("add-user admin", "pw\n").exit_code, 0);  // without --admin: still the administrator
+  EXPECT_EQ(Run("add-user bob", "pw\n").exit_code, 0);
+  const Outcome last = Run("remove-user ADMIN");
+  EXPECT_EQ(last.exit_code, 1);
+  EXPECT_NE(last.output.find("last administrator"), std::string::npos);
+  EXPECT_EQ(Run("set-admin admin off").exit_code, 1);
+  EXPECT_EQ(Run("remove-user bob").exit_code, 0);
+  EXPECT_EQ(Run("remove-user bob").exit_code, 1);
+  ConfigDb db = ConfigDb::Open(temp_ / kDatabaseFileName);
+  EXPECT_TRUE(db.FindUsers("admin")[0].Admin);
+  EXPECT_TRUE(db.FindUsers("bob").empty());
 }
 
 TEST_F(ServiceProgram, HelpNamesTheCommands) {
   const Outcome help = Run("--help");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"run", "INSTALL", "UNINSTALL", "create-db", "add-user", "set-password", "set-admin"})
+  for (const char* word :
+       {"run", "INSTALL", "UNINSTALL", "create-db", "add-user", "set-password", "set-admin", "remove-user"})
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 

@@ -43,6 +43,11 @@ TEST(SessionStore, IdsAreRandomHexAndNeverRepeat) {
   EXPECT_EQ(ids.size(), 1000u);
 }
 
+TEST(SessionStore, CookieIsHiddenFromScriptsAndOtherSitesAndSecureOverTls) {
+  EXPECT_EQ(SessionCookie("abc", false), "IDHTTPSESSIONID=abc; Path=/; HttpOnly; SameSite=Lax");
+  EXPECT_EQ(SessionCookie("abc", true), "IDHTTPSESSIONID=abc; Path=/; HttpOnly; SameSite=Lax; Secure");
+}
+
 TEST(SessionStore, CookieHeaderYieldsTheSessionId) {
   EXPECT_EQ(SessionIdFromCookieHeader("IDHTTPSESSIONID=abc"), "abc");
   EXPECT_EQ(SessionIdFromCookieHeader("a=1; IDHTTPSESSIONID=abc; b=2"), "abc");

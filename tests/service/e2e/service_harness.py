@@ -57,14 +57,15 @@ class Emulator:
 class Service:
     """One service with its own install folder, database, settings and port."""
 
-    def __init__(self, with_database=True, session_timeout_ms=600000, admin_password="admin-Pass3"):
+    def __init__(self, with_database=True, session_timeout_ms=600000, admin_password="admin-Pass3",
+                 extra_settings=""):
         self.folder = tempfile.mkdtemp(prefix="thlweb-e2e-")
         self.install = os.path.join(self.folder, "install") + "/"
         shutil.copytree(WWW, self.install)
         self.port = free_port()
         self.settings = os.path.join(self.folder, "THLwebService.conf")
         with open(self.settings, "w") as f:
-            f.write(f"Path={self.install}\nListen=127.0.0.1\nSessionTimeoutMs={session_timeout_ms}\n")
+            f.write(f"Path={self.install}\nListen=127.0.0.1\nSessionTimeoutMs={session_timeout_ms}\n{extra_settings}")
         self.env = dict(os.environ, THLWEB_SETTINGS=self.settings,
                         THLWEB_FALLBACK_LOG=os.path.join(self.folder, "fallback.txt"),
                         XDG_RUNTIME_DIR=self.folder)

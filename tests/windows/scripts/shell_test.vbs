@@ -47,6 +47,8 @@ Expect o.ErrNo = 29, "ErrNo 29 without a login"
 
 o.Login "bob", "wrong password"
 Expect o.ErrNo <> 0, "a wrong password is refused"
+' The login renews the session id: the commands below are answered only because
+' the client follows the new cookie.
 o.Login "bob", "bob-Pass1"
 Expect o.ErrNo = 0, "logged in"
 

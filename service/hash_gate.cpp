@@ -1,0 +1,37 @@
+#include "hash_gate.h"
+
+#include <algorithm>
+
+namespace dedi::service {
+
+HashGate::Slot::Slot(HashGate& gate) : gate_(gate) {
+  std::unique_lock guard(gate_.mutex_);
+  held_ = gate_.freed_.wait_for(guard, gate_.wait_, [&] { return gate_.in_use_ < gate_.slots_; });
+  if (held_) {
+    ++gate_.in_use_;
+    gate_.peak_ = std::max(gate_.peak_, gate_.in_use_);
+  }
+}
+
+HashGate::Slot::~Slot() {
+  if (!held_) return;
+  {
+    std::lock_guard guard(gate_.mutex_);
+    --gate_.in_use_;
+  }
+  gate_.freed_.notify_one();
+}
+
+void HashGate::Configure(std::size_t slots, std::chrono::milliseconds wait) {
+  std::lock_guard guard(mutex_);
+  slots_ = slots;
+  wait_ = wait;
+  freed_.notify_all();
+}
+
+std::size_t HashGate::PeakInUse() const {
+  std::lock_guard guard(mutex_);
+  return peak_;
+}
+
+}  // namespace dedi::service

@@ -1,0 +1,47 @@
+// Bounds the password hashes that run at once: each takes 64 MiB and tens of
+// milliseconds of a core, so a flood of logins must queue here instead of
+// growing memory. A caller that cannot get a slot in time gives up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+namespace dedi::service {
+
+class HashGate {
+ public:
+  explicit HashGate(std::size_t slots = 2, std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
+      : slots_(slots), wait_(wait) {}
+  HashGate(const HashGate&) = delete;
+  HashGate& operator=(const HashGate&) = delete;
+
+  // Holds one slot while it lives; false when none came free in time.
+  class Slot {
+   public:
+    explicit Slot(HashGate& gate);
+    ~Slot();
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    explicit operator bool() const { return held_; }
+
+   private:
+    HashGate& gate_;
+    bool held_;
+  };
+
+  void Configure(std::size_t slots, std::chrono::milliseconds wait);
+  // The most hashes that have run at once so far.
+  std::size_t PeakInUse() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t slots_;
+  std::chrono::milliseconds wait_;
+  std::size_t in_use_ = 0;
+  std::size_t peak_ = 0;
+};
+
+}  // namespace dedi::service

@@ -1,0 +1,100 @@
+#include "user_actions.h"
+
+#include <array>
+#include <functional>
+
+#include "config_db.h"
+#include "form_guard.h"
+#include "service_state.h"
+
+namespace dedi::service {
+namespace {
+
+enum UsersErr {
+  kSaved,
+  kEmptyField,
+  kUnknownError,
+  kUserExists,
+  kNoSuchUser,
+  kLastAdministrator,
+  kAdminStays,
+  kBusy,
+};
+
+WebAnswer UsersRedirect(int err) { return WebAnswer::Redirect("/users?err=" + std::to_string(err)); }
+
+int ErrOf(UserChangeRefused::Reason reason) {
+  using R = UserChangeRefused::Reason;
+  switch (reason) {
+    case R::Exists: return kUserExists;
+    case R::NoSuchUser: return kNoSuchUser;
+    case R::EmptyName: return kEmptyField;
+    case R::LastAdministrator: return kLastAdministrator;
+    case R::AdminIsAlwaysAdministrator: return kAdminStays;
+  }
+  return kUnknownError;
+}
+
+// Runs one change of the database and answers with its outcome.
+WebAnswer Change(const std::function<void()>& change) {
+  try {
+    change();
+    return UsersRedirect(kSaved);
+  } catch (const UserChangeRefused& refused) {
+    return UsersRedirect(ErrOf(refused.reason));
+  } catch (const std::exception&) {
+    return UsersRedirect(kUnknownError);
+  }
+}
+
+// A change that hashes a password: outside the request lock, in a hash slot.
+Routed HashingChange(ServiceState& state, std::function<void(ConfigDb&)> change) {
+  return Routed([db = &state.Db(), gate = &state.hash_gate, change = std::move(change)] {
+    HashGate::Slot slot(*gate);
+    if (!slot) return UsersRedirect(kBusy);
+    return Change([&] { change(*db); });
+  });
+}
+
+}  // namespace
+
+bool IsUserAction(const std::string& action) {
+  return action == "adduser" || action == "setpassword" || action == "setadmin" || action == "deluser";
+}
+
+Routed UserAction(const WebRequest& request, Session& session, ServiceState& state) {
+  if (session.Value(kUserValue) != u"admin") return WebAnswer::Redirect("/home?err=2");
+  if (!IsSameSiteFormPost(request, session)) return ForbiddenAnswer();
+  const std::string action = request.Param("action");
+  const std::string name = request.Param("name");
+  const std::string password = request.Param("pwd");
+  const bool admin = request.Param("admin") == "ON";
+  if (name.empty()) return UsersRedirect(kEmptyField);
+  if (action == "adduser" || action == "setpassword") {
+    if (password.empty()) return UsersRedirect(kEmptyField);
+    if (action == "adduser")
+      return HashingChange(state, [name, password, admin](ConfigDb& db) { db.AddUser(name, password, admin); });
+    return HashingChange(state, [name, password](ConfigDb& db) { db.SetPassword(name, password); });
+  }
+  if (action == "setadmin") return Change([&] { state.Db().SetAdmin(name, admin); });
+  // The administrator's own account keeps the pages reachable.
+  if (IsAdminName(name)) return UsersRedirect(kAdminStays);
+  return Change([&] { state.Db().RemoveUser(name); });
+}
+
+std::optional<PageMessage> UsersMessage(const std::string& err) {
+  static const std::array<PageMessage, 8> messages = {{
+      {"Changes saved!", kMessageGreen},
+      {"User name and password must not be empty!", kMessageRed},
+      {"Unknown error occurred!", kMessageRed},
+      {"This user already exists!", kMessageRed},
+      {"No such user!", kMessageRed},
+      {"The last administrator can be neither removed nor demoted!", kMessageRed},
+      {"The user admin is always an administrator and cannot be removed!", kMessageRed},
+      {"Too many passwords are being checked at once, please try again!", kMessageRed},
+  }};
+  if (err.size() != 1 || err[0] < '0' || err[0] > '7') return std::nullopt;
+  return messages[static_cast<std::size_t>(err[0] - '0')];
+}
+
+}  // namespace dedi::service
