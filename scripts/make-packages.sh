@@ -24,7 +24,7 @@ debian_packages() {
   rm -f "$out"/*.deb
   cp "build/$preset/packages"/*.deb "$out/"
   echo "-- lintian"
-  lintian --fail-on error --info "$out"/*.deb
+  lintian --fail-on error "$out"/*.deb
   ls -s --block-size=K "$out"/*.deb
 }
 
@@ -32,7 +32,7 @@ windows_installer() {
   local preset
   for preset in win32 win64; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs" --target ltarsk_hidlock_dll xtarsk_hidlock xtarsk_shell
+    cmake --build --preset "$preset" -j "$jobs" --target ltarsk_hidlock_dll_dist xtarsk_hidlock_dist xtarsk_shell
   done
   mkdir -p "$out"
   local setup="$out/TarskHIDDedi-$version-setup.exe"

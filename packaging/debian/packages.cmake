@@ -58,8 +58,12 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "systemd")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-core")
-# The library's cache is refreshed by libc's trigger, not by scripts.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers)
+# The library's cache is refreshed by libc's trigger, not by scripts. Only
+# this package declares the library's soname for dpkg-shlibdeps (the copy in
+# dedi-emulator's private folder must not).
+configure_file(${DEDI_DEBIAN_DIR}/libltarskhidlock9/shlibs.in ${CMAKE_CURRENT_BINARY_DIR}/shlibs @ONLY)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers ${CMAKE_CURRENT_BINARY_DIR}/shlibs)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/postinst ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/prerm)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
@@ -97,8 +101,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The tools link the library of this build, which no installed package has
 # yet; its own package is named through the component dependency above.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)

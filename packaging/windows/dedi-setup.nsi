@@ -1,5 +1,7 @@
 ; Windows installer of the Dedi host software for 64-bit Windows: the native
-; library and the two COM servers in their 32-bit and 64-bit builds.
+; library and the two COM servers in their 32-bit and 64-bit builds, as users
+; get them (the builds' dist/ variants take no virtual keys; XTarskShell has
+; no device access and exists once).
 ; makensis -DVERSION=x.y.z -DWIN32_DIR=<win32 build> -DWIN64_DIR=<win64 build>
 ;          -DOUTFILE=<setup.exe> dedi-setup.nsi
 ; Silent: setup.exe /S [/D=folder]; uninstall.exe /S.
@@ -75,16 +77,16 @@ Section "Library and COM servers" SecMain
 
   ; The native library, where programs that load it by name find it.
   SetOutPath "$SYSDIR"
-  File "${WIN64_DIR}\lib\windows\LTarskHIDLock64.dll"
+  File "${WIN64_DIR}\dist\LTarskHIDLock64.dll"
   SetOutPath "${SYSDIR32}"
-  File "${WIN32_DIR}\lib\windows\LTarskHIDLock.dll"
+  File "${WIN32_DIR}\dist\LTarskHIDLock.dll"
 
   ; The COM servers, each registered by the regsvr32 of its own bitness.
   SetOutPath "$INSTDIR"
-  File "${WIN64_DIR}\com\XTarskHIDLock64.dll"
+  File "${WIN64_DIR}\dist\XTarskHIDLock64.dll"
   File "${WIN64_DIR}\com\shell\XTarskShell64.dll"
   SetOutPath "$INSTDIR\x86"
-  File "${WIN32_DIR}\com\XTarskHIDLock.dll"
+  File "${WIN32_DIR}\dist\XTarskHIDLock.dll"
   File "${WIN32_DIR}\com\shell\XTarskShell.dll"
   !insertmacro Regsvr32 "$SYSDIR\regsvr32.exe" "/s" "$INSTDIR\XTarskHIDLock64.dll"
   !insertmacro Regsvr32 "$SYSDIR\regsvr32.exe" "/s" "$INSTDIR\XTarskShell64.dll"

@@ -91,6 +91,24 @@ check dedi_inspect_help in_root dedi-inspect --help
 check keywright_list in_root keywright list
 check keywright_desktop_entry test -f "$root/usr/share/applications/keywright.desktop"
 
+# dedi-emulator's copies of the tools take the daemon's virtual keys; the
+# installed tools, with the same variable set, see none of them.
+virtual_keys() {
+  in_root sh -c '
+    dedi-emulator serve --demo --listen unix:/tmp/emulator.sock --ready-file /tmp/emulator.ready &
+    daemon=$!
+    for _ in $(seq 100); do [ -s /tmp/emulator.ready ] && break; sleep 0.1; done
+    export DEDI_EMULATOR=unix:/tmp/emulator.sock
+    /usr/lib/dedi-emulator/dedi-key --serials >/tmp/virtual.txt 2>&1
+    dedi-key --serials >/tmp/installed.txt 2>&1
+    kill $daemon'
+  echo "dedi-emulator's dedi-key:"; cat "$root/tmp/virtual.txt"
+  echo "dedi-tools' dedi-key:"; cat "$root/tmp/installed.txt"
+  grep -q '^10\.27\.44\.61' "$root/tmp/virtual.txt" && ! grep -q '10\.27\.44\.61' "$root/tmp/installed.txt"
+}
+check virtual_keys_only_through_dedi_emulator virtual_keys
+check dedi_inspect_demo in_root sh -c '/usr/lib/dedi-emulator/dedi-inspect --demo | grep -q "serial 10.27.44.61$"'
+
 # The service as its unit runs it: user dedi, the installed settings.
 service_files() {
   in_root getent passwd dedi
