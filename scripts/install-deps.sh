@@ -11,7 +11,7 @@ core=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libhidapi-dev libudev-dev
-  libssl-dev libsodium-dev libsqlite3-dev sqlite3
+  libssl-dev openssl libsodium-dev libsqlite3-dev sqlite3 libboost1.81-dev
   libcpp-httplib-dev libcli11-dev nlohmann-json3-dev imagemagick
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   python3 procps psmisc util-linux iproute2 curl
