@@ -1,6 +1,10 @@
 #include "hash_gate.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "thread_priority.h"
 
 namespace dedi::service {
 
@@ -20,6 +24,24 @@ HashGate::Slot::~Slot() {
     --gate_.in_use_;
   }
   gate_.freed_.notify_one();
+}
+
+bool HashGate::Run(const std::function<void()>& hash) {
+  Slot slot(*this);
+  if (!slot) return false;
+  std::exception_ptr failure;
+  // A thread of its own: its lowered priority ends with it.
+  std::thread worker([&] {
+    LowerThisThreadsPriority();
+    try {
+      hash();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return true;
 }
 
 void HashGate::Configure(std::size_t slots, std::chrono::milliseconds wait) {

@@ -1,11 +1,13 @@
 // Bounds the password hashes that run at once: each takes 64 MiB and tens of
 // milliseconds of a core, so a flood of logins must queue here instead of
-// growing memory. A caller that cannot get a slot in time gives up.
+// growing memory. A caller that cannot get a slot in time gives up. The hash
+// itself runs at a lower CPU priority than the requests.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace dedi::service {
@@ -30,6 +32,10 @@ class HashGate {
     HashGate& gate_;
     bool held_;
   };
+
+  // Runs `hash` in a slot, on a thread of lower priority, and waits for it;
+  // false (and `hash` not run) when no slot came free in time.
+  bool Run(const std::function<void()>& hash);
 
   void Configure(std::size_t slots, std::chrono::milliseconds wait);
   // The most hashes that have run at once so far.

@@ -2,6 +2,8 @@
 // hashes, a login renews the session id, failures are throttled per address
 // and logged, and the session table and log stay within their bounds.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -132,6 +134,25 @@ TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
   HashGate::Slot held(state_.hash_gate);
   ASSERT_TRUE(held);
   EXPECT_EQ(NewClient().Login2("bob", kBobPassword), "{ErrNo : 4}");
+}
+
+TEST(HashGate, HashesRunOnAThreadOfLowerPriorityAndTheirErrorsReachTheCaller) {
+  HashGate gate(1, 10ms);
+  const int caller_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  int hash_nice = caller_nice;
+  std::thread::id hash_thread;
+  EXPECT_TRUE(gate.Run([&] {
+    hash_thread = std::this_thread::get_id();
+    hash_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  }));
+  EXPECT_NE(hash_thread, std::this_thread::get_id());
+  EXPECT_GT(hash_nice, caller_nice);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), caller_nice);
+  EXPECT_THROW(gate.Run([] { throw std::runtime_error("no memory"); }), std::runtime_error);
+  HashGate::Slot held(gate);
+  bool ran = false;
+  EXPECT_FALSE(gate.Run([&] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(Logins, SessionTableAndLogStayWithinTheirBounds) {
