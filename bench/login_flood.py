@@ -39,7 +39,9 @@ def wrk_get_errno(service, cookie):
     out = subprocess.run(["wrk", "-t2", "-c64", f"-d{DURATION}s", "--latency", "-H",
                           f"Cookie: IDHTTPSESSIONID={cookie}", f"http://127.0.0.1:{service.port}/cmd/get_errno()"],
                          check=True, capture_output=True, text=True).stdout
-    percentile = dict(re.findall(r"^\s+(50|99)%\s+(\S+)$", out, re.M))
+    percentile = dict(re.findall(r"^\s+(50|99)\.?0*%\s+(\S+)\s*$", out, re.M))
+    if len(percentile) != 2:
+        raise RuntimeError("no latency distribution in wrk's output:\n" + out)
     errors = re.search(r"Socket errors: (.*)", out)
     return {"rps": float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1)),
             "p50": to_ms(percentile["50"]), "p99": to_ms(percentile["99"]),
