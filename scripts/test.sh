@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration once and runs all tests: the debug build, the
-# Windows cross builds (under wine64), the AddressSanitizer/UBSan build, and
-# short libFuzzer runs of every fuzz target.
+# dist build (what users install), the Windows cross builds (under Wine), the
+# AddressSanitizer/UBSan build, and short libFuzzer runs of every fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,13 @@ step "debug build and tests"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug
+
+# What users install: no emulator backend; its test runs the programs with
+# DEDI_EMULATOR naming a listening daemon.
+step "dist build (what users install) and its tests"
+cmake --preset dist >/dev/null
+cmake --build --preset dist -j "$jobs"
+ctest --preset dist
 
 # Virtual keys through a real kernel's HID stack: this machine's kernel has no
 # UHID, so a stock Debian kernel runs under QEMU. The guest image is made once

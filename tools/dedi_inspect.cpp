@@ -6,15 +6,18 @@
 #include <string>
 
 #include "dedi/ConvertorUnit.h"
-#include "dedi/demo_keys.h"
 #include "dedi/device_registry.h"
+#ifdef DEDI_INSPECT_DEMO
+#include "dedi/demo_keys.h"
 #include "dedi/in_process_hid.h"
 #include "dedi/key_firmware.h"
+#endif
 
 namespace {
 
 using dedi::ToUtf8;
 
+#ifdef DEDI_INSPECT_DEMO
 std::unique_ptr<dedi::HidController> DemoController() {
   auto bus = dedi::VirtualKeyBus::Create();
   for (const dedi::KeyIdentity& identity : dedi::DemoKeyIdentities()) {
@@ -22,6 +25,7 @@ std::unique_ptr<dedi::HidController> DemoController() {
   }
   return std::make_unique<dedi::InProcessHidController>(bus);
 }
+#endif
 
 std::string ErrorLine(const dedi::TclsHID& core) {
   return ToUtf8(core.Get_ErrDescr()) + " (" + std::to_string(core.LastError()) + ")";
@@ -30,13 +34,18 @@ std::string ErrorLine(const dedi::TclsHID& core) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef DEDI_INSPECT_DEMO
   CLI::App app{"Lists the Tarsk HID Dedi keys this machine can reach, with identity and status.\n"
                "Real keys through hidraw, or virtual keys of the emulator daemon named by DEDI_EMULATOR."};
   bool demo = false;
   app.add_flag("--demo", demo, "show the demo keys, in process, instead of the machine's keys");
   CLI11_PARSE(app, argc, argv);
-
   dedi::TclsHID core(demo ? DemoController() : dedi::make_default_hid_controller());
+#else
+  CLI::App app{"Lists the Tarsk HID Dedi keys this machine can reach, with identity and status."};
+  CLI11_PARSE(app, argc, argv);
+  dedi::TclsHID core(dedi::make_default_hid_controller());
+#endif
   const unsigned count = core.GetDeviceCount();
   std::printf("Keys found: %u\n", count);
 

@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Lists Tarsk HID Dedi keys and uses one of them through the LTarskHIDLock library:\n"
                "identity and status, data memory, block cipher and secret."};
   app.footer(
-      "Keys: real keys through hidraw, or the virtual keys of the emulator daemon named by\n"
-      "DEDI_EMULATOR (unix:/path or tcp:127.0.0.1:PORT).\n"
+      "Keys: real keys through hidraw; a development build of the library also takes the virtual\n"
+      "keys of the emulator daemon named by DEDI_EMULATOR (unix:/path or tcp:127.0.0.1:PORT).\n"
       "Credentials: the vendor code from --vid or DEDI_VID; the password (16 dotted decimal\n"
       "bytes) from --pwd-file, else DEDI_PWD, else the factory password (all zero). It is never\n"
       "taken from the command line, where other users could see it.\n"

@@ -32,12 +32,15 @@ std::vector<std::uint8_t> ReportDescriptor() {
   };
   for (std::uint8_t id = 1; id < ReportLengthTable.size(); ++id) {
     const auto count = static_cast<std::uint8_t>(report_length(id) - 1);
-    d.insert(d.end(), {
-                          0x85, id,     //   Report ID
-                          0x95, count,  //   Report Count
-                          0x09, 0x01,   //   Usage (1)
-                          0xB1, 0x02,   //   Feature (Data, Variable, Absolute)
-                      });
+    for (const std::uint8_t byte : std::initializer_list<std::uint8_t>{
+             0x85, id,     //   Report ID
+             0x95, count,  //   Report Count
+             0x09, 0x01,   //   Usage (1)
+             0xB1, 0x02,   //   Feature (Data, Variable, Absolute)
+         }) {
+      // One at a time: GCC 12 at -O3 misreads a range insert here as an overflow.
+      d.push_back(byte);
+    }
   }
   d.push_back(0xC0);  // End Collection
   return d;

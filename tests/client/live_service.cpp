@@ -15,7 +15,7 @@
 
 #include "dedi/admin_commands.h"
 #include "dedi/device_registry.h"
-#include "dedi/hid.h"
+#include "dedi/emulator_backend.h"
 #include "silent_sockets.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "dedi/device_registry.h"
-#include "dedi/hid.h"
+#include "dedi/emulator_backend.h"
 
 namespace dedi::test {
 

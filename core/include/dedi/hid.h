@@ -4,12 +4,10 @@
 // and the length counts it.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace dedi {
@@ -54,26 +52,15 @@ class HidController {
   virtual bool take_data_error() = 0;
 };
 
-// The backend for this process: the emulator daemon when DEDI_EMULATOR names
-// one (unix:/path or tcp:127.0.0.1:PORT), otherwise the platform's HID.
+// The backend for this process. Which one is chosen at link time: programs
+// linked with dedi_backend_platform (what users install) use the platform's
+// HID; those linked with dedi_backend_emulator (development and test builds)
+// use the emulator daemon when DEDI_EMULATOR names one (unix:/path or
+// tcp:127.0.0.1:PORT), otherwise the platform's HID.
 std::unique_ptr<HidController> make_default_hid_controller();
 
 // The platform's HID backend: hidraw through hidapi on Linux, SetupAPI and
 // hid.dll on Windows.
 std::unique_ptr<HidController> make_platform_hid_controller();
-
-// Bounds of every wait on the emulator daemon: a daemon that is gone or stuck
-// makes a transfer fail instead of hanging the caller.
-struct EmulatorTimeouts {
-  std::chrono::milliseconds connect{2000};
-  std::chrono::milliseconds reply{5000};
-  // How often a lost daemon is looked for again when the registry asks for changes.
-  std::chrono::milliseconds reconnect_interval{1000};
-};
-
-// Virtual keys of the emulator daemon at `address` (unix:/path or
-// tcp:127.0.0.1:PORT). An address that cannot be used gives a controller
-// without keys, after a message on stderr.
-std::unique_ptr<HidController> make_emulator_controller(std::string_view address, EmulatorTimeouts timeouts = {});
 
 }  // namespace dedi

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "dedi/emulator_backend.h"
 #include "dedi/emulator_connection.h"
-#include "dedi/hid.h"
 #include "stream_socket.h"
 
 namespace dedi {

@@ -1,6 +1,8 @@
+// The device backend of development and test builds: the emulator daemon's
+// virtual keys when DEDI_EMULATOR names one, otherwise the platform's HID.
 #include <cstdlib>
 
-#include "dedi/hid.h"
+#include "dedi/emulator_backend.h"
 
 namespace dedi {
 
