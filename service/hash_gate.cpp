@@ -1,10 +1,6 @@
 #include "hash_gate.h"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
-
-#include "thread_priority.h"
 
 namespace dedi::service {
 
@@ -29,18 +25,7 @@ HashGate::Slot::~Slot() {
 bool HashGate::Run(const std::function<void()>& hash) {
   Slot slot(*this);
   if (!slot) return false;
-  std::exception_ptr failure;
-  // A thread of its own: its lowered priority ends with it.
-  std::thread worker([&] {
-    LowerThisThreadsPriority();
-    try {
-      hash();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  worker.join();
-  if (failure) std::rethrow_exception(failure);
+  hash();
   return true;
 }
 

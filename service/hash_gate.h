@@ -1,7 +1,6 @@
 // Bounds the password hashes that run at once: each takes 64 MiB and tens of
 // milliseconds of a core, so a flood of logins must queue here instead of
-// growing memory. A caller that cannot get a slot in time gives up. The hash
-// itself runs at a lower CPU priority than the requests.
+// growing memory. A caller that cannot get a slot in time gives up.
 #pragma once
 
 #include <chrono>
@@ -33,8 +32,8 @@ class HashGate {
     bool held_;
   };
 
-  // Runs `hash` in a slot, on a thread of lower priority, and waits for it;
-  // false (and `hash` not run) when no slot came free in time.
+  // Runs `hash` holding a slot; false (and `hash` not run) when no slot came
+  // free in time.
   bool Run(const std::function<void()>& hash);
 
   void Configure(std::size_t slots, std::chrono::milliseconds wait);

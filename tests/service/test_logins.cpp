@@ -2,8 +2,6 @@
 // hashes, a login renews the session id, failures are throttled per address
 // and logged, and the session table and log stay within their bounds.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -136,21 +134,15 @@ TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
   EXPECT_EQ(NewClient().Login2("bob", kBobPassword), "{ErrNo : 4}");
 }
 
-TEST(HashGate, HashesRunOnAThreadOfLowerPriorityAndTheirErrorsReachTheCaller) {
+TEST(HashGate, AHashRunsInASlotOrNotAtAll) {
   HashGate gate(1, 10ms);
-  const int caller_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  int hash_nice = caller_nice;
-  std::thread::id hash_thread;
-  EXPECT_TRUE(gate.Run([&] {
-    hash_thread = std::this_thread::get_id();
-    hash_nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  }));
-  EXPECT_NE(hash_thread, std::this_thread::get_id());
-  EXPECT_GT(hash_nice, caller_nice);
-  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), caller_nice);
-  EXPECT_THROW(gate.Run([] { throw std::runtime_error("no memory"); }), std::runtime_error);
-  HashGate::Slot held(gate);
   bool ran = false;
+  EXPECT_TRUE(gate.Run([&] { ran = true; }));
+  EXPECT_TRUE(ran);
+  EXPECT_THROW(gate.Run([] { throw std::runtime_error("no memory"); }), std::runtime_error);
+  HashGate::Slot held(gate);  // the failed run gave its slot back
+  ASSERT_TRUE(held);
+  ran = false;
   EXPECT_FALSE(gate.Run([&] { ran = true; }));
   EXPECT_FALSE(ran);
 }
