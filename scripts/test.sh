@@ -26,15 +26,16 @@ cmake --preset dist >/dev/null
 cmake --build --preset dist -j "$jobs"
 ctest --preset dist
 
-# Virtual keys through a real kernel's HID stack: this machine's kernel has no
-# UHID, so a stock Debian kernel runs under QEMU. The guest image is made once
-# per run and serves every guest test.
+# Virtual keys through a real kernel's HID stack, used by the dist build's
+# programs through hidapi: this machine's kernel has no UHID, so a stock Debian
+# kernel runs under QEMU. The guest image is made once per run and serves every
+# guest test.
 step "virtual keys through the kernel's hidraw (Debian guest under QEMU)"
 if command -v qemu-system-x86_64 >/dev/null && command -v mmdebstrap >/dev/null; then
   guest_image=$(mktemp -d /tmp/dedi-guest-image.XXXXXX)
   trap 'rm -rf "$guest_image"' EXIT
   tests/kernel_hid/make_guest_image.sh "$guest_image"
-  python3 tests/kernel_hid/kernel_hid_test.py --image "$guest_image" --build build/debug \
+  python3 tests/kernel_hid/kernel_hid_test.py --image "$guest_image" --build build/dist \
     --emulator build/debug/emulator/dedi-emulator --timeout 900
 else
   echo "skipped: no QEMU or mmdebstrap (DEDI_DEPS=minimal)"

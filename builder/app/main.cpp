@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   std::string settings_file = keywright::DefaultSettingsFile().toStdString();
   app.add_option("--lang", language, "language of the wizard window: fa (the default) or en; wins over the settings file")
       ->check(CLI::IsMember({"fa", "en"}, CLI::ignore_case));
-  app.add_option("--settings", settings_file, "settings file of the wizard window (Language=fa|en, PresetVID=a.b.c.d)")
+  app.add_option("--settings", settings_file, "settings file of the wizard window (Language=fa|en, PresetVID=a.b.c.d, PasswordCodePage=windows-1256|windows-1252|...)")
       ->capture_default_str();
 
   ProgramOptions program_options;

@@ -3,9 +3,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "dedi/ConvertorUnit.h"
-#include "keywright/token_detail.h"
 
 namespace keywright {
 
@@ -18,15 +19,19 @@ constexpr unsigned kKeyBytes = 16;
 constexpr unsigned kRandomKeyLimit = 255;
 }
 
-std::u16string PasswordToDotted(std::u16string_view typed) {
-  return dedi::ConvStringToDelimiteredString(typed, kPasswordBytes, u".").value_or(std::u16string(kZeroSixteen));
+std::optional<std::u16string> PasswordToDotted(std::u16string_view typed, const PasswordCodePage& code_page) {
+  const auto bytes = code_page.Encode(typed);
+  if (!bytes) return std::nullopt;
+  std::array<std::uint8_t, kPasswordBytes> padded{};
+  std::copy_n(bytes->begin(), std::min(bytes->size(), padded.size()), padded.begin());
+  return dedi::BytesToDotted(padded);
 }
 
-std::u16string DottedToPassword(std::u16string_view dotted) {
-  std::u16string text = dedi::ConvDelimiteredStringToString(dotted, kPasswordBytes, u".").value_or(u"");
-  const auto end = text.find(u'\0');
-  if (end != std::u16string::npos) text.resize(end);
-  return text;
+std::u16string DottedToPassword(std::u16string_view dotted, const PasswordCodePage& code_page) {
+  std::array<std::uint8_t, kPasswordBytes> bytes{};
+  dedi::ParseDottedBytes(dotted, bytes);
+  const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+  return code_page.Decode(std::string(bytes.begin(), end));
 }
 
 std::u16string WithoutBlanks(std::u16string_view masked) {

@@ -36,15 +36,17 @@ void ManualCommands::SetPassword(PasswordLevel level, std::u16string_view box1, 
     dialog_.Show(MessageKind::Error, kConfirmDiffers);
     return;
   }
+  const auto dotted = PasswordToDotted(box1, code_page_);
+  if (!dotted) return dialog_.Show(MessageKind::Error, code_page_.Refusal(box1));
   dedi::AdminCommands commands(core_);
   if (level == PasswordLevel::Administrator) {
-    config_.SetAdminPWD(PasswordToDotted(box1));
+    config_.SetAdminPWD(*dotted);
     commands.WriteAdminPWD(Arguments());
     if (Failed()) return ShowError(kNoPrefix);
     config_.SetCurrPWD(config_.AdminPWD());
     dialog_.Show(MessageKind::Information, kAdminSet);
   } else {
-    config_.SetDevPWD(PasswordToDotted(box1));
+    config_.SetDevPWD(*dotted);
     commands.WriteDevPWD(Arguments());
     if (Failed()) return ShowError(kNoPrefix);
     dialog_.Show(MessageKind::Information, kDevSet);

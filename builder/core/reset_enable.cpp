@@ -19,9 +19,14 @@ const TextPair kLeaveQuestion = {u"آيا بدون فعالسازي قفل مي 
 }  // namespace
 
 bool ResetEnable::Press(ResetEnableCommand command, std::u16string_view vid_box, std::u16string_view password_box) {
+  const auto password = PasswordToDotted(password_box, code_page_);
+  if (!password) {
+    dialog_.Show(MessageKind::Error, code_page_.Refusal(password_box));
+    return false;
+  }
   dedi::AdminArguments arguments;
   arguments.VID = WithoutBlanks(vid_box);
-  arguments.CurrPWD = PasswordToDotted(password_box);
+  arguments.CurrPWD = *password;
   dedi::AdminCommands commands(core_);
   const bool reset = command == ResetEnableCommand::Reset;
   if (reset) {

@@ -6,12 +6,15 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "keywright/password_code_page.h"
+
 namespace keywright {
 
 namespace {
 
 const QString kLanguageKey = QStringLiteral("Language");
 const QString kPresetVidKey = QStringLiteral("PresetVID");
+const QString kPasswordCodePageKey = QStringLiteral("PasswordCodePage");
 
 bool IsVendorCode(const QString& text) {
   static const QRegularExpression four_numbers(QStringLiteral(R"(^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$)"));
@@ -23,6 +26,10 @@ bool IsVendorCode(const QString& text) {
 }
 
 }  // namespace
+
+std::string StartupSettings::PasswordCodePageName() const {
+  return password_code_page.empty() ? PasswordCodePage::DefaultFor(farsi) : password_code_page;
+}
 
 QString DefaultSettingsFile() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -60,6 +67,14 @@ std::optional<StartupSettings> LoadStartupSettings(const QString& settings_file,
         return std::nullopt;
       }
       settings.preset_vid = vid.toStdU16String();
+    }
+    if (file.contains(kPasswordCodePageKey)) {
+      const std::string code_page = file.value(kPasswordCodePageKey).toString().trimmed().toStdString();
+      if (!PasswordCodePage::Known(code_page)) {
+        error = QStringLiteral("%1: PasswordCodePage names no code page this system knows").arg(settings_file);
+        return std::nullopt;
+      }
+      settings.password_code_page = code_page;
     }
   }
   if (!language_option.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "dedi/errors.h"
 #include "dedi/key_protocol.h"
 #include "keywright/dotted_text.h"
+#include "keywright/tlc_scrambling.h"
 
 namespace keywright {
 
@@ -67,12 +68,13 @@ TextPair ToolErrorText(std::uint8_t number) {
 }
 
 StepActions::StepActions(WorkingConfig& config, WizardRun& run, ErrorNumber& last_error, UserDialog& dialog,
-                         StatusFlagTest test_status_flag)
+                         StatusFlagTest test_status_flag, const PasswordCodePage& code_page)
     : config_(config),
       run_(run),
       last_error_(last_error),
       dialog_(dialog),
-      test_status_flag_(std::move(test_status_flag)) {}
+      test_status_flag_(std::move(test_status_flag)),
+      code_page_(code_page) {}
 
 bool StepActions::Run(StepAction action, WizardMode mode, const PageValues& pages) {
   switch (action) {
@@ -126,11 +128,12 @@ bool StepActions::VidIsEmpty() const {
 bool StepActions::VidPwd(WizardMode mode, const PageValues& pages) {
   if (mode == WizardMode::WM_Manual) return VidPwdManual(pages);
   if (!IsWorkingOnFile(mode)) return false;
+  const auto current = PasswordToDotted(pages.curr_pwd_box, code_page_);
+  if (!current) return Refuse(code_page_.Refusal(pages.curr_pwd_box));
   config_.SetVID(WithoutBlanks(pages.vid_box));
-  const bool accepted = !VidIsEmpty();
   // The typed password is kept even when the vendor code is refused.
-  config_.SetCurrPWD(PasswordToDotted(pages.curr_pwd_box));
-  if (!accepted) return Refuse(kEmptyVid);
+  config_.SetCurrPWD(*current);
+  if (VidIsEmpty()) return Refuse(kEmptyVid);
   return true;
 }
 
@@ -141,7 +144,9 @@ bool StepActions::VidPwdManual(const PageValues& pages) {
   if (answer == kFlagNotSet && !pages.curr_pwd_box.empty()) return Refuse(kUseEmptyCurrentPwd);
   if (answer == kFlagSet && pages.curr_pwd_box.empty()) return Refuse(kEnterCurrentPwd);
   if (VidIsEmpty()) return Refuse(kEmptyVid);
-  config_.SetCurrPWD(PasswordToDotted(pages.curr_pwd_box));
+  const auto current = PasswordToDotted(pages.curr_pwd_box, code_page_);
+  if (!current) return Refuse(code_page_.Refusal(pages.curr_pwd_box));
+  config_.SetCurrPWD(*current);
   return true;
 }
 
@@ -154,12 +159,16 @@ bool StepActions::NewPassword(WizardMode mode, const PageValues& pages, bool dev
   const std::u16string& typed = pages.password_box1;
   if (typed.empty() || typed != pages.password_box2)
     return Refuse(typed.empty() ? kEmptyPassword : kConfirmDiffers);
+  const auto dotted = PasswordToDotted(typed, code_page_);
+  if (!dotted) return Refuse(code_page_.Refusal(typed));
   if (developer) {
-    if (typed == run_.PlainAdminPWD) return Refuse(kAdminDevEqual);
-    config_.SetDevPWD(PasswordToDotted(typed));
+    // Compared as the key would see them: texts that differ may still give the same sixteen bytes.
+    if (!run_.PlainAdminPWD.empty() && dotted == PasswordToDotted(run_.PlainAdminPWD, code_page_))
+      return Refuse(kAdminDevEqual);
+    config_.SetDevPWD(*dotted);
     run_.PlainDevPWD = typed;
   } else {
-    config_.SetAdminPWD(PasswordToDotted(typed));
+    config_.SetAdminPWD(*dotted);
     run_.PlainAdminPWD = typed;
   }
   return true;
@@ -226,7 +235,8 @@ bool StepActions::FileSuper(const PageValues& pages) {
 
 bool StepActions::FileOperator(const PageValues& pages) {
   if (pages.password_box1 != pages.password_box2) return Refuse(kConfirmDiffers);
-  if (pages.password_box1 == run_.FileSuperPWD) return Refuse(kSuperOperatorEqual);
+  // Compared as the file stores them, or the operator password would open the file as its supervisor.
+  if (ReducePassword(pages.password_box1) == ReducePassword(run_.FileSuperPWD)) return Refuse(kSuperOperatorEqual);
   run_.FileOperatorPWD = pages.password_box1;
   return true;
 }

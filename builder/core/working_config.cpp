@@ -2,7 +2,6 @@
 
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <span>
 
@@ -33,7 +32,8 @@ std::u16string DataOfZeros() { return std::u16string(2 * kDataBlockSize, u'0'); 
 
 }  // namespace
 
-WorkingConfig::WorkingConfig(ErrorNumber& last_error) : last_error_(last_error) {
+WorkingConfig::WorkingConfig(ErrorNumber& last_error, QRandomGenerator& random)
+    : last_error_(last_error), random_(random) {
   keywright::ResetConfig(record_);
 }
 
@@ -129,7 +129,7 @@ bool WorkingConfig::SaveConfigFile(const QString& file_name, std::u16string_view
       last_error_.Set(dedi::err::kConfigFileSave);
       return false;
     case FileType::Tlc: {
-      const auto key = MakeFileKey(*QRandomGenerator::system());
+      const auto key = MakeFileKey(random_);
       const auto scrambled = ScrambleConfig(BytesOf(document), supervisor_pwd, operator_pwd, key);
       const QByteArray bytes(reinterpret_cast<const char*>(scrambled.data()), static_cast<qsizetype>(scrambled.size()));
       if (WriteFileAtomically(file_name, bytes)) return true;

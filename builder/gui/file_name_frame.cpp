@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "glyph_button.h"
 #include "named.h"
 
 namespace keywright::gui {
@@ -22,8 +23,8 @@ FileNameFrame::FileNameFrame(Purpose purpose, Texts texts, QWidget* parent)
   txtFilename_->setLayoutDirection(Qt::LeftToRight);
   lblFileEn_ = Named<QLabel>("lblFileEn", this, QStringLiteral("TLC File:"));
   lblFileFA_ = Named<QLabel>("lblFileFA", this, QStringLiteral("فايل TLC:"));
-  btnBrowseEn_ = Named<QPushButton>("btnBrowseEn", this, QStringLiteral("Browse"));
-  btnBrowseFa_ = Named<QPushButton>("btnBrowseFa", this, texts_.browse_fa);
+  btnBrowseEn_ = Named<GlyphButton>("btnBrowseEn", this, QStringLiteral("Browse"));
+  btnBrowseFa_ = Named<GlyphButton>("btnBrowseFa", this, texts_.browse_fa);
   const auto icon = style()->standardIcon(purpose == Purpose::Open ? QStyle::SP_DialogOpenButton : QStyle::SP_DialogSaveButton);
   for (QPushButton* button : {btnBrowseEn_, btnBrowseFa_}) {
     button->setIcon(icon);

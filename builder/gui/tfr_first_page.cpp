@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "glyph_button.h"
 #include "named.h"
 
 namespace keywright::gui {
@@ -19,8 +20,8 @@ TfrFirstPage::TfrFirstPage(QWidget* parent) : WizardFrame(parent) {
   modes_ = new QButtonGroup(this);
   for (QRadioButton* button : {rdoCreateTLC_, rdoModifyTLC_, rdoWrite_, rdoManual_}) modes_->addButton(button);
 
-  sbtResetFa_ = Named<QPushButton>("sbtResetFa", this, QStringLiteral("    ريست / فعالسازي"));
-  sbtResetEn_ = Named<QPushButton>("sbtResetEn", this, QStringLiteral("      Reset / Enable "));
+  sbtResetFa_ = Named<GlyphButton>("sbtResetFa", this, QStringLiteral("    ريست / فعالسازي"));
+  sbtResetEn_ = Named<GlyphButton>("sbtResetEn", this, QStringLiteral("      Reset / Enable "));
   for (QPushButton* button : {sbtResetFa_, sbtResetEn_}) {
     button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(button, &QPushButton::clicked, this, &TfrFirstPage::resetEnableRequested);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "glyph_button.h"
 #include "keywright/frame_texts.h"
 #include "named.h"
 #include "qt_text.h"
@@ -29,7 +30,7 @@ TfrWriteDevice::TfrWriteDevice(QWidget* parent) : WizardFrame(parent) {
   pbrLevel_->setTextVisible(false);
   chkAuto_ = Named<QCheckBox>("chkAuto", this);
   chkAuto_->setEnabled(false);
-  btnWrite_ = Named<QPushButton>("btnWrite", this);
+  btnWrite_ = Named<GlyphButton>("btnWrite", this);
   btnWrite_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   connect(btnWrite_, &QPushButton::clicked, this, &TfrWriteDevice::writeRequested);
 

@@ -19,6 +19,7 @@
 
 #include "device_panel.h"
 #include "dotted_edit.h"
+#include "glyph_button.h"
 #include "help_pane.h"
 #include "keywright/dotted_text.h"
 #include "keywright/frame_texts.h"
@@ -71,17 +72,18 @@ TfrmMain::TfrmMain(CoreFactory create_core, StartupSettings settings, QString he
       core_(create_core()),
       farsi_(settings.farsi),
       settings_(std::move(settings)),
+      code_page_(settings_.PasswordCodePageName()),
       last_error_(*core_),
       config_(last_error_),
       boxes_(this, farsi_, [this](const TextPair& text) { setActivity(text); }),
-      actions_(config_, run_, last_error_, boxes_, StatusFlagTestOn(*core_)),
-      manual_(*core_, config_, boxes_),
+      actions_(config_, run_, last_error_, boxes_, StatusFlagTestOn(*core_), code_page_),
+      manual_(*core_, config_, boxes_, code_page_),
       write_run_(*core_, config_) {
   setObjectName(QStringLiteral("TfrmMain"));
   setFont(LanguageFont(font(), farsi_));
   setLayoutDirection(farsi_ ? Qt::RightToLeft : Qt::LeftToRight);
 
-  reset_dialog_ = new TfrmReset(*core_, boxes_, settings_.preset_vid, this);
+  reset_dialog_ = new TfrmReset(*core_, boxes_, code_page_, settings_.preset_vid, this);
   device_panel_ = new DevicePanel(*core_, boxes_, [this] { return openResetDialog(true); }, this);
   device_panel_->setFixedWidth(kDevicePanelWidth);
   connect(device_panel_, &DevicePanel::statusChanged, this, &TfrmMain::setStatusPanels);
@@ -202,12 +204,12 @@ void TfrmMain::buildPages() {
 
 QWidget* TfrmMain::buildButtonRow() {
   auto* row = new QWidget(this);
-  sbtHome_ = Named<QPushButton>("sbtHome", row);
-  sbtFaBackEnNext_ = Named<QPushButton>("sbtFaBackEnNext", row);
-  sbtFaNextEnBack_ = Named<QPushButton>("sbtFaNextEnBack", row);
-  sbtMore_ = Named<QPushButton>("sbtMore", row);
+  sbtHome_ = Named<GlyphButton>("sbtHome", row);
+  sbtFaBackEnNext_ = Named<GlyphButton>("sbtFaBackEnNext", row);
+  sbtFaNextEnBack_ = Named<GlyphButton>("sbtFaNextEnBack", row);
+  sbtMore_ = Named<GlyphButton>("sbtMore", row);
   sbtMore_->setCheckable(true);
-  sbtExit_ = Named<QPushButton>("sbtExit", row);
+  sbtExit_ = Named<GlyphButton>("sbtExit", row);
   // The two middle buttons swap roles between the languages.
   QPushButton* back = farsi_ ? sbtFaBackEnNext_ : sbtFaNextEnBack_;
   QPushButton* next = farsi_ ? sbtFaNextEnBack_ : sbtFaBackEnNext_;
@@ -382,7 +384,7 @@ QWidget* TfrmMain::fillPage(FrameType frame) {
     case WL_VIDPWD:
       vidpwd_->applyLanguage(farsi_);
       vidpwd_->medVID()->setDotted(config_.VID());
-      vidpwd_->txtCurrPWD()->setText(ToQString(DottedToPassword(config_.CurrPWD())));
+      vidpwd_->txtCurrPWD()->setText(ToQString(DottedToPassword(config_.CurrPWD(), code_page_)));
       return vidpwd_;
     case WL_AdminPWD:
     case WL_DevPWD:
@@ -392,10 +394,10 @@ QWidget* TfrmMain::fillPage(FrameType frame) {
       password_->relabel(*PasswordLabelsFor(frame));
       if (frame == WL_AdminPWD) {
         password_->AccessLevel = 1;
-        password_->setBoxes(ToQString(DottedToPassword(config_.AdminPWD())));
+        password_->setBoxes(ToQString(DottedToPassword(config_.AdminPWD(), code_page_)));
       } else if (frame == WL_DevPWD) {
         password_->AccessLevel = 2;
-        password_->setBoxes(ToQString(DottedToPassword(config_.DevPWD())));
+        password_->setBoxes(ToQString(DottedToPassword(config_.DevPWD(), code_page_)));
       } else {
         password_->setBoxes(ToQString(frame == WL_FileSuper ? run_.FileSuperPWD : run_.FileOperatorPWD));
       }

@@ -15,6 +15,7 @@
 #include "dedi/device_registry.h"
 #include "keywright/action_flow.h"
 #include "keywright/manual_commands.h"
+#include "keywright/password_code_page.h"
 #include "keywright/startup_settings.h"
 #include "keywright/step_actions.h"
 #include "keywright/wizard_run.h"
@@ -110,6 +111,7 @@ class TfrmMain : public QMainWindow, private WizardHost {
   std::unique_ptr<dedi::TclsHID> core_;
   bool farsi_;
   StartupSettings settings_;
+  PasswordCodePage code_page_;
   CoreErrorNumber last_error_;
   WorkingConfig config_;
   WizardRun run_;

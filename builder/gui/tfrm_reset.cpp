@@ -14,8 +14,9 @@
 
 namespace keywright::gui {
 
-TfrmReset::TfrmReset(dedi::TclsHID& core, UserDialog& dialog, std::u16string preset_vid, QWidget* parent)
-    : QDialog(parent, Qt::Tool), logic_(core, dialog) {
+TfrmReset::TfrmReset(dedi::TclsHID& core, UserDialog& dialog, const PasswordCodePage& code_page,
+                     std::u16string preset_vid, QWidget* parent)
+    : QDialog(parent, Qt::Tool), logic_(core, dialog, code_page) {
   setObjectName(QStringLiteral("TfrmReset"));
   setModal(true);
   auto* Bevel1 = Named<QFrame>("Bevel1", this);

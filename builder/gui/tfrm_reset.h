@@ -20,7 +20,8 @@ class TfrmReset : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmReset(dedi::TclsHID& core, UserDialog& dialog, std::u16string preset_vid, QWidget* parent = nullptr);
+  TfrmReset(dedi::TclsHID& core, UserDialog& dialog, const PasswordCodePage& code_page, std::u16string preset_vid,
+            QWidget* parent = nullptr);
 
   void lFarsi();
   void lEnglish();

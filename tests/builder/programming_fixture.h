@@ -4,6 +4,7 @@
 #include "../core/virtual_keys.h"
 #include "dedi/ConvertorUnit.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
 #include "keywright/error_number.h"
 #include "keywright/working_config.h"
 
@@ -21,7 +22,7 @@ class ProgrammingTest : public dedi::testing::VirtualKeysTest {
     ResetConfig(detail);
     WorkingConfig config(scratch_error_);
     config.SetVID(dedi::testing::kVid);
-    config.SetCurrPWD(PasswordToDotted(u""));
+    config.SetCurrPWD(LatinPassword(u""));
     config.SetAdminPWD(dedi::testing::kAdminPwd);
     config.SetDevPWD(dedi::testing::kDevPwd);
     config.SetPID(kPid);

@@ -6,6 +6,7 @@
 #include "config_files.h"
 #include "dedi/admin_commands.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
 #include "keywright/manual_commands.h"
 #include "keywright/reset_enable.h"
 #include "keywright/write_page_run.h"
@@ -28,7 +29,7 @@ class ManualCommandsTest : public testing::ProgrammingTest {
     EXPECT_EQ(core.LastError(), 0);
     // What the first page of the manual mode stores for a new key.
     config_.SetVID(dedi::testing::kVid);
-    config_.SetCurrPWD(PasswordToDotted(u""));
+    config_.SetCurrPWD(LatinPassword(u""));
     return core;
   }
 
@@ -41,16 +42,16 @@ class ManualCommandsTest : public testing::ProgrammingTest {
 };
 
 TEST_F(ManualCommandsTest, AdministratorPasswordAuthenticatesTheFollowingCommands) {
-  ManualCommands commands(SelectedToolCore(), config_, dialog_);
+  ManualCommands commands(SelectedToolCore(), config_, dialog_, LatinCodePage());
 
   commands.SetPassword(PasswordLevel::Administrator, u"admin", u"admin");
   EXPECT_EQ(LastShown(), u"Admin password has been configured successfuly");
-  EXPECT_EQ(config_.CurrPWD(), PasswordToDotted(u"admin"));
+  EXPECT_EQ(config_.CurrPWD(), LatinPassword(u"admin"));
   ASSERT_TRUE(key_->state().admin_password);
 
   commands.SetPassword(PasswordLevel::Developer, u"dev", u"dev");
   EXPECT_EQ(LastShown(), u"Developer password has been configured successfuly");
-  EXPECT_EQ(config_.CurrPWD(), PasswordToDotted(u"admin")) << "the developer password authenticates nothing here";
+  EXPECT_EQ(config_.CurrPWD(), LatinPassword(u"admin")) << "the developer password authenticates nothing here";
   EXPECT_TRUE(key_->state().developer_password);
 
   commands.SetProductId(u"7  .8  .9  .10 ");
@@ -65,7 +66,7 @@ TEST_F(ManualCommandsTest, AdministratorPasswordAuthenticatesTheFollowingCommand
 }
 
 TEST_F(ManualCommandsTest, UnequalBoxesWriteNothing) {
-  ManualCommands commands(SelectedToolCore(), config_, dialog_);
+  ManualCommands commands(SelectedToolCore(), config_, dialog_, LatinCodePage());
   commands.SetPassword(PasswordLevel::Administrator, u"admin", u"admim");
   EXPECT_EQ(LastShown(), u"Password and Confirm is not equal");
   EXPECT_EQ(LastKind(), MessageKind::Error);
@@ -74,8 +75,8 @@ TEST_F(ManualCommandsTest, UnequalBoxesWriteNothing) {
 }
 
 TEST_F(ManualCommandsTest, RefusedCommandShowsTheErrorTextOfTheLanguage) {
-  ManualCommands commands(SelectedToolCore(), config_, dialog_);
-  config_.SetCurrPWD(PasswordToDotted(u"wrong"));
+  ManualCommands commands(SelectedToolCore(), config_, dialog_, LatinCodePage());
+  config_.SetCurrPWD(LatinPassword(u"wrong"));
 
   commands.SetProductId(u"1.2.3.4");
   EXPECT_EQ(LastKind(), MessageKind::Error);
@@ -85,11 +86,11 @@ TEST_F(ManualCommandsTest, RefusedCommandShowsTheErrorTextOfTheLanguage) {
 
   commands.SetPassword(PasswordLevel::Administrator, u"a", u"a");
   EXPECT_EQ(LastShown(), u"Invalid VID or Password");
-  EXPECT_EQ(config_.CurrPWD(), PasswordToDotted(u"wrong")) << "a refused password does not become the current one";
+  EXPECT_EQ(config_.CurrPWD(), LatinPassword(u"wrong")) << "a refused password does not become the current one";
 }
 
 TEST_F(ManualCommandsTest, PermissionTableAndDataGoToTheKeyAndBack) {
-  ManualCommands commands(SelectedToolCore({.product = u"Tarsk HID Dedi with Data"}), config_, dialog_);
+  ManualCommands commands(SelectedToolCore({.product = u"Tarsk HID Dedi with Data"}), config_, dialog_, LatinCodePage());
 
   commands.WritePermissions(u"5.1.2.4.0.0.6.2.1.4.2.2.9.1.1");
   EXPECT_EQ(LastShown(), u"Data access setting has been set successfuly");
@@ -107,7 +108,7 @@ TEST_F(ManualCommandsTest, PermissionTableAndDataGoToTheKeyAndBack) {
 }
 
 TEST_F(ManualCommandsTest, FailedReadsLeaveThePageAlone) {
-  ManualCommands commands(SelectedToolCore(), config_, dialog_);
+  ManualCommands commands(SelectedToolCore(), config_, dialog_, LatinCodePage());
   bus_->Unplug(KeySpec{}.serial);
   EXPECT_FALSE(commands.ReadData());
   EXPECT_EQ(LastShown().substr(0, 31), u"Error in reading data section: ");
@@ -120,7 +121,7 @@ class ResetEnableTest : public ManualCommandsTest {
   void SetUp() override {
     ManualCommandsTest::SetUp();
     core_ = &SelectedToolCore();
-    ManualCommands(*core_, config_, dialog_).SetPassword(PasswordLevel::Administrator, u"admin", u"admin");
+    ManualCommands(*core_, config_, dialog_, LatinCodePage()).SetPassword(PasswordLevel::Administrator, u"admin", u"admin");
     key_->SetLockFlag(dedi::state_flag::kDisabled, true);
     dialog_.shown.clear();
   }
@@ -128,7 +129,7 @@ class ResetEnableTest : public ManualCommandsTest {
 };
 
 TEST_F(ResetEnableTest, EnableWithTheAdministratorPasswordClosesWithoutQuestion) {
-  ResetEnable dialog(*core_, dialog_);
+  ResetEnable dialog(*core_, dialog_, LatinCodePage());
   EXPECT_TRUE(dialog.Press(ResetEnableCommand::Enable, u"10 .20 .30 .40 ", u"admin"));
   EXPECT_EQ(LastShown(), u"Device has been enabled successfuly");
   EXPECT_EQ(key_->state().lock_flags, 0);
@@ -137,7 +138,7 @@ TEST_F(ResetEnableTest, EnableWithTheAdministratorPasswordClosesWithoutQuestion)
 }
 
 TEST_F(ResetEnableTest, WrongPasswordKeepsTheDialogAndLeavingAsks) {
-  ResetEnable dialog(*core_, dialog_);
+  ResetEnable dialog(*core_, dialog_, LatinCodePage());
   const TokenDetail wizard_config = config_.Record();
 
   EXPECT_FALSE(dialog.Press(ResetEnableCommand::Reset, u"10 .20 .30 .40 ", u"guess"));
@@ -154,7 +155,7 @@ TEST_F(ResetEnableTest, WrongPasswordKeepsTheDialogAndLeavingAsks) {
 }
 
 TEST_F(ResetEnableTest, ResetSendsTheTypedCredentialsEvenAnEmptyPassword) {
-  ResetEnable dialog(*core_, dialog_);
+  ResetEnable dialog(*core_, dialog_, LatinCodePage());
   bus_->StartRecording();
   dialog.Press(ResetEnableCommand::Reset, u"1  .2  .3  .4  ", u"");
   const auto sent = bus_->TakeRecorded();

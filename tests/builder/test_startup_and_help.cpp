@@ -1,6 +1,6 @@
-// The start-up settings (language and preset vendor code) and the help
-// pages: every frame's page exists in both languages and says which
-// language and direction it is in.
+// The start-up settings (language, preset vendor code, code page of the
+// passwords) and the help pages: every frame's page exists in both
+// languages and says which language and direction it is in.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,6 +22,7 @@ struct SettingsCase {
   bool ok;
   bool farsi;
   const char16_t* preset_vid;
+  const char* code_page = nullptr;  // of the passwords; nullptr: not checked
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
@@ -44,6 +45,9 @@ TEST_P(StartupSettingsTest, FileThenCommandLine) {
   }
   EXPECT_EQ(settings->farsi, c.farsi);
   EXPECT_EQ(settings->preset_vid, c.preset_vid);
+  if (c.code_page) {
+    EXPECT_EQ(settings->PasswordCodePageName(), c.code_page);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"CommandLineWins", "Language=en\n", "FA", true, true, u"10.20.30.40"},
                       SettingsCase{"UnknownLanguageOption", nullptr, "de", false, true, u""},
                       SettingsCase{"UnknownLanguageInFile", "Language=farsi\n", "", false, true, u""},
-                      SettingsCase{"PresetVidOutOfRange", "PresetVID=1.2.3.256\n", "", false, true, u""}),
+                      SettingsCase{"PresetVidOutOfRange", "PresetVID=1.2.3.256\n", "", false, true, u""},
+                      SettingsCase{"FarsiPasswordsInWindows1256", nullptr, "", true, true, u"10.20.30.40", "windows-1256"},
+                      SettingsCase{"EnglishPasswordsInWindows1252", nullptr, "en", true, false, u"10.20.30.40",
+                                   "windows-1252"},
+                      SettingsCase{"CodePageFromTheFile", "PasswordCodePage=ISO-8859-6\n", "", true, true,
+                                   u"10.20.30.40", "ISO-8859-6"},
+                      SettingsCase{"UnknownCodePage", "PasswordCodePage=klingon-1\n", "", false, true, u""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 constexpr FrameType kLastFrame = FrameType::WL_EATChart;

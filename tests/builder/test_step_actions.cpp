@@ -7,6 +7,7 @@
 
 #include "config_files.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
 #include "keywright/step_actions.h"
 #include "recording_dialog.h"
 #include "scripted_wizard_host.h"
@@ -26,10 +27,12 @@ struct Fixture {
   RecordingDialog dialog;
   std::uint8_t flag_answer = 6;
   std::vector<std::uint16_t> flag_masks;
-  StepActions actions{config, run, last_error, dialog, [this](std::uint16_t mask) {
+  StepActions actions{config, run, last_error, dialog,
+                      [this](std::uint16_t mask) {
                         flag_masks.push_back(mask);
                         return flag_answer;
-                      }};
+                      },
+                      LatinCodePage()};
   TempFolder folder;
 };
 
@@ -82,7 +85,7 @@ const std::vector<ActionCase>& Cases() {
        }},
       {"vid untouched mask", ACT_VIDPWD, WM_ModifyTLC, ZeroVid, false,
        u"Empty VID couldnot be used. Please enter\ryour own VID that allocated by manufacturer", nullptr,
-       [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), PasswordToDotted(u"pw")); }},
+       [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), LatinPassword(u"pw")); }},
       {"vid emptied mask", ACT_VIDPWD, WM_CreateTLC, [](Fixture&, PageValues& p) { p.vid_box = u"   .   .   .   "; },
        false, u"Empty VID couldnot be used. Please enter\ryour own VID that allocated by manufacturer", nullptr,
        [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), kZeros); }},
@@ -96,7 +99,7 @@ const std::vector<ActionCase>& Cases() {
        Flag(5, true, [](Fixture&, PageValues& p) { p.vid_box = u"1.2.3.4"; }), false,
        u"Admin PWD has configured. Enter current Dedi admin password"},
       {"manual, admin password, typed", ACT_VIDPWD, WM_Manual, Flag(5), true, nullptr, nullptr,
-       [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), PasswordToDotted(u"pw")); }},
+       [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), LatinPassword(u"pw")); }},
       {"manual, empty vid", ACT_VIDPWD, WM_Manual, Flag(5, true, ZeroVid), false,
        u"Empty VID couldnot be used. Please enter\ryour own VID that allocated by manufacturer", nullptr,
        [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), kZeros); }},
@@ -119,9 +122,25 @@ const std::vector<ActionCase>& Cases() {
        },
        false, u"Administrator and Developer passwords can not be equal.", nullptr,
        [](const Fixture& f) { EXPECT_EQ(f.config.DevPWD(), kZeros); }},
+      {"developer with the administrator's sixteen bytes", ACT_DevPWD, WM_CreateTLC,
+       [](Fixture& f, PageValues& p) {
+         f.run.PlainAdminPWD = u"0123456789abcdefX";
+         Boxes(u"0123456789abcdefY", u"0123456789abcdefY")(f, p);
+       },
+       false, u"Administrator and Developer passwords can not be equal."},
+      {"password the code page cannot hold", ACT_AdminPWD, WM_CreateTLC, Boxes(u"pa\u067Es", u"pa\u067Es"), false,
+       u"The password cannot hold the character \"\u067E\": it is not in the code page windows-1252.", nullptr,
+       [](const Fixture& f) { EXPECT_EQ(f.config.AdminPWD(), kZeros); }},
+      {"current password the code page cannot hold", ACT_VIDPWD, WM_CreateTLC,
+       [](Fixture&, PageValues& p) {
+         p.vid_box = u"10 .20 .30 .40 ";
+         p.curr_pwd_box = u"\u06CC";
+       },
+       false, u"The password cannot hold the character \"\u06CC\": it is not in the code page windows-1252.", nullptr,
+       [](const Fixture& f) { EXPECT_EQ(f.config.CurrPWD(), kZeros); }},
       {"developer password", ACT_DevPWD, WM_ModifyTLC, Boxes(u"dev", u"dev"), true, nullptr, nullptr,
        [](const Fixture& f) {
-         EXPECT_EQ(f.config.DevPWD(), PasswordToDotted(u"dev"));
+         EXPECT_EQ(f.config.DevPWD(), LatinPassword(u"dev"));
          EXPECT_EQ(f.run.PlainDevPWD, u"dev");
        }},
       {"admin in write mode", ACT_AdminPWD, WM_WriteTLC, Boxes(u"a", u"a"), false},
@@ -180,6 +199,12 @@ const std::vector<ActionCase>& Cases() {
        [](Fixture& f, PageValues& p) {
          f.run.FileSuperPWD = u"x";
          Boxes(u"x", u"x")(f, p);
+       },
+       false, u"Supervisor and Operator passwords can not be equal."},
+      {"operator stored as the supervisor's bytes", ACT_FileOperator, WM_CreateTLC,
+       [](Fixture& f, PageValues& p) {
+         f.run.FileSuperPWD = u"\u0627";  // the file keeps its low byte, 0x27
+         Boxes(u"'", u"'")(f, p);
        },
        false, u"Supervisor and Operator passwords can not be equal."},
       {"both file passwords empty", ACT_FileOperator, WM_CreateTLC, Boxes(u"", u""), false,
@@ -390,8 +415,8 @@ TEST(StepActionsTest, CreateThenModifyInPlaceThenOpenForProgramming) {
   EXPECT_TRUE(f.config.RWProtect());
   TokenDetail expected = created;
   expected.VID = u"10.20.30.41";
-  expected.AdminPWD = PasswordToDotted(u"admin2");
-  expected.DevPWD = PasswordToDotted(u"developer2");
+  expected.AdminPWD = LatinPassword(u"admin2");
+  expected.DevPWD = LatinPassword(u"developer2");
   expected.RWProtect = true;
   EXPECT_EQ(f.config.Record(), expected);
 }

@@ -8,6 +8,7 @@
 #include "config_files.h"
 #include "keywright/config_document.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
 #include "keywright/tlc_scrambling.h"
 #include "keywright/working_config.h"
 
@@ -25,9 +26,9 @@ class WorkingConfigTest : public ::testing::Test {
   // A configuration with a value in every field.
   void FillEveryField(WorkingConfig& config) {
     config.SetVID(kVid);
-    config.SetCurrPWD(PasswordToDotted(u"current"));
+    config.SetCurrPWD(LatinPassword(u"current"));
     config.SetAdminPWD(kAdmin);
-    config.SetDevPWD(PasswordToDotted(u"developer"));
+    config.SetDevPWD(LatinPassword(u"developer"));
     config.SetPID(u"1.2.3.4");
     config.SetMainKEY(u"9.8.7.6.5.4.3.2.1.0.1.2.3.4.5.6");
     config.SetDataHEXStr(std::u16string(800, u'A'));

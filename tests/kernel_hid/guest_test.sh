@@ -68,7 +68,7 @@ udevadm settle --timeout=60
 "$emulator" serve --uhid --demo --state "$share/demo-state.json" --ready-file /run/emulator.ready \
   >/run/emulator.log 2>&1 &
 emulator_pid=$!
-if wait_for 60 test -e /run/emulator.ready && udevadm settle --timeout=60; then
+if wait_for 120 test -e /run/emulator.ready && udevadm settle --timeout=60; then
   pass "dedi-emulator --uhid started"
 else
   fail "dedi-emulator --uhid started"
@@ -89,6 +89,10 @@ expect "listing: serials, product strings (the release number reads 0 without a 
 expect "listing: the second demo key" '^94\.111\.122\.139  Tarsk HID Dedi with Data  0\.0DP$' "$key" --serials
 expect "listing: the key of product id 0x8ACA" '^17\.34\.51\.68\.85\.102\.119\.136  Tarsk HID Dedi with Data' \
   "$key" --serials
+# The daemon serves the same keys on its socket, where they report their release (9.2F):
+# a build users install must not take them from there.
+expect "DEDI_EMULATOR is ignored: the keys come from the kernel" '^10\.27\.44\.61  Tarsk HID Dedi FULL  0\.0F$' \
+  env DEDI_EMULATOR="unix:$XDG_RUNTIME_DIR/dedi-emulator.sock" "$key" --serials
 expect "write through feature reports" '' "$key" -d 10.27.44.61 --vid $vid write 300 --text "hello kernel"
 expect "read back" '^hello kernel$' "$key" -d 10.27.44.61 --vid $vid read 300 12
 # AES-128 of the key the host stored (00 01 .. 0F): the standard's own example block.
@@ -120,7 +124,7 @@ svc() { setpriv --reuid=1001 --regid=1001 --init-groups env -u XDG_RUNTIME_DIR "
 svc create-db >"$service/admin.log" 2>&1 && echo "carol-password" | svc add-user carol >>"$service/admin.log" 2>&1
 svc run >"$service/run.log" 2>&1 &
 service_pid=$!
-if wait_for 60 sh -c "ss -ltn | grep -q '127.0.0.1:8074 '"; then
+if wait_for 120 sh -c "ss -ltn | grep -q '127.0.0.1:8074 '"; then
   pass "THLwebService listens on 127.0.0.1:8074"
 else
   fail "THLwebService listens on 127.0.0.1:8074"

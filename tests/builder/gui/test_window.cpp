@@ -3,8 +3,11 @@
 // help pane, the data editor's keys, the disabled key's dialog and the exit
 // question.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -23,7 +26,12 @@
 #include "dotted_edit.h"
 #include "hang_watch.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
+#include "tfr_aes_key.h"
 #include "tfr_data.h"
+#include "tfr_data_perm.h"
+#include "tfr_password.h"
+#include "tfr_product.h"
 #include "qt_text.h"
 #include "tfr_vidpwd.h"
 #include "modal_script.h"
@@ -52,6 +60,26 @@ class WindowTest : public QObject {
     return nullptr;
   }
   static QRect onWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+  // The caption, drawn in a colour of its own, keeps clear of the button's
+  // edges by the margin the style sizes buttons with.
+  static bool captionInside(QPushButton* button) {
+    const QPalette original = button->palette();
+    QPalette marked = original;
+    marked.setColor(QPalette::ButtonText, QColor(255, 0, 255));
+    button->setPalette(marked);
+    const QImage image = button->grab().toImage();
+    button->setPalette(original);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const bool caption = c.red() > c.green() + 40 && c.blue() > c.green() + 40;
+        if (caption && (x < margin || x >= image.width() - margin)) return false;
+      }
+    return true;
+  }
   // A key of this process with the administrator password "admin".
   std::shared_ptr<dedi::KeyFirmware> keyWithAdminPassword() {
     auto key = keys_->plug(u"0A1B2C3D");
@@ -59,8 +87,8 @@ class WindowTest : public QObject {
     core->SelectDevice(u"0A1B2C3D");
     dedi::AdminArguments admin;
     admin.VID = u"10.20.30.40";
-    admin.CurrPWD = PasswordToDotted(u"");
-    admin.AdminPWD = PasswordToDotted(u"admin");
+    admin.CurrPWD = LatinPassword(u"");
+    admin.AdminPWD = LatinPassword(u"admin");
     dedi::AdminCommands(*core).WriteAdminPWD(admin);
     if (core->LastError() != 0) qWarning("the administrator password was not set");
     return key;
@@ -91,6 +119,8 @@ class WindowTest : public QObject {
   void contextMenu_data();
   void contextMenu();
   void modeMissingAndExitQuestion();
+  void buttonsFitCaptions_data() { contextMenu_data(); }
+  void buttonsFitCaptions();
 };
 
 void WindowTest::layout_data() {
@@ -501,6 +531,31 @@ void WindowTest::modeMissingAndExitQuestion() {
   QTRY_VERIFY(!window->isVisible());
   QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
   QCOMPARE(script.boxes().size(), 3);
+}
+
+void WindowTest::buttonsFitCaptions() {
+  QFETCH(bool, farsi);
+  // As the program runs: Qt's own texts follow the language's direction too.
+  QApplication::setLayoutDirection(farsi ? Qt::RightToLeft : Qt::LeftToRight);
+  auto window = makeWindow(farsi);
+  auto* frames = Child<QStackedWidget>(window.get(), "pnlFrames");
+  QStringList cut;
+  for (int i = 0; i < frames->count(); ++i) {
+    auto* page = qobject_cast<WizardFrame*>(frames->widget(i));
+    if (!page) continue;
+    page->applyLanguage(farsi);
+    // The buttons that act on a key at once show in the manual mode.
+    if (auto* p = qobject_cast<TfrPassword*>(page)) p->showKeyButtons(farsi, true);
+    if (auto* p = qobject_cast<TfrProduct*>(page)) p->showKeyButtons(farsi, true);
+    if (auto* p = qobject_cast<TfrAESKey*>(page)) p->showSetButton(farsi, true);
+    if (auto* p = qobject_cast<TfrDataPerm*>(page)) p->showKeyButtons(true);
+    frames->setCurrentWidget(page);
+    QTest::qWait(20);
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+      if (button->isVisible() && !captionInside(button)) cut << page->objectName() + QLatin1Char('/') + button->objectName();
+  }
+  QApplication::setLayoutDirection(Qt::LeftToRight);
+  QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 }  // namespace keywright::gui::testing

@@ -19,6 +19,7 @@
 #include "dotted_edit.h"
 #include "hang_watch.h"
 #include "keywright/dotted_text.h"
+#include "latin_password.h"
 #include "keywright/working_config.h"
 #include "modal_script.h"
 #include "qt_text.h"
@@ -60,9 +61,9 @@ class WizardRunsTest : public QObject {
     StandaloneErrorNumber error;
     WorkingConfig config(error);
     config.SetVID(u"10.20.30.40");
-    config.SetCurrPWD(PasswordToDotted(u""));
-    config.SetAdminPWD(PasswordToDotted(u"admin-1"));
-    config.SetDevPWD(PasswordToDotted(u"dev-1"));
+    config.SetCurrPWD(LatinPassword(u""));
+    config.SetAdminPWD(LatinPassword(u"admin-1"));
+    config.SetDevPWD(LatinPassword(u"dev-1"));
     config.SetPID(u"7.8.9.10");
     config.SetMainKEY(u"1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16");
     config.SetEAT(u"5.1.2.4.0.0.6.2.1.4.2.2.9.1.1");
@@ -117,6 +118,7 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear();
   void secondPressWhileProgramming();
   void programmingDisabledKey();
+  void farsiPasswords();
 };
 
 void WizardRunsTest::createFile() {
@@ -173,8 +175,8 @@ void WizardRunsTest::createFile() {
   WorkingConfig saved(error);
   QCOMPARE(saved.OpenConfigFile(path, u"super"), open_status::kSupervisor);
   QCOMPARE(saved.VID(), std::u16string(u"10.20.30.40"));
-  QCOMPARE(DottedToPassword(saved.AdminPWD()), std::u16string(u"admin-1"));
-  QCOMPARE(DottedToPassword(saved.DevPWD()), std::u16string(u"dev-1"));
+  QCOMPARE(DottedToPassword(saved.AdminPWD(), LatinCodePage()), std::u16string(u"admin-1"));
+  QCOMPARE(DottedToPassword(saved.DevPWD(), LatinCodePage()), std::u16string(u"dev-1"));
   QCOMPARE(saved.PID(), std::u16string(u"7.8.9.10"));
   QCOMPARE(saved.MainKEY(), key);
   QCOMPARE(saved.EAT(), std::u16string(u"5.1.2.4.2.2.4.2.2.4.2.2.4.2.2"));
@@ -226,7 +228,7 @@ void WizardRunsTest::modifyFile() {
   WorkingConfig saved(error);
   QCOMPARE(saved.OpenConfigFile(path, u"super"), open_status::kSupervisor);
   QCOMPARE(saved.PID(), std::u16string(u"11.12.13.14"));
-  QCOMPARE(DottedToPassword(saved.AdminPWD()), std::u16string(u"admin-1"));
+  QCOMPARE(DottedToPassword(saved.AdminPWD(), LatinCodePage()), std::u16string(u"admin-1"));
 }
 
 void WizardRunsTest::programFromFile() {
@@ -423,6 +425,66 @@ void WizardRunsTest::programmingDisabledKey() {
   QVERIFY(passed(script));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Disabled"));
   QVERIFY(!window->busy());
+}
+
+void WizardRunsTest::farsiPasswords() {
+  auto window = makeWindow(true);
+  WindowDriver d(*window);
+  ModalScript script;
+  const QString path = files_.filePath(QStringLiteral("farsi.tlc"));
+  const QString admin = QStringLiteral("سلام");  // windows-1256: 211.225.199.227
+  const QString developer = QStringLiteral("سلاح");
+
+  trigger(*window, "mnuProcedure1");  // Alt+1
+  QTest::mouseClick(d.in<QLabel>("TfrVIDPWD", "lblFa1"), Qt::LeftButton);
+  d.next();
+  passwords(d, admin);
+  d.next();
+  // The Farsi yeh has no byte in windows-1256: refused, by name.
+  passwords(d, QStringLiteral("سلامی"));
+  script.expectBox(QStringLiteral("گذرواژه نمي تواند نويسه «ی» را داشته باشد؛ اين نويسه در صفحه كد windows-1256 نيست."));
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
+  passwords(d, developer);
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_ProductID);
+
+  // Back shows both passwords again as typed.
+  d.click(d.backButton());
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  d.click(d.backButton());
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
+  for (int page = 0; page < 6; ++page) d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_FileSuper);
+  passwords(d, QStringLiteral("super"));
+  d.next();
+  passwords(d, QStringLiteral("operator"));
+  d.next();
+  browse(d, script, "TfrSaveFile", path);
+  QTRY_VERIFY(!d.in<QLineEdit>("TfrSaveFile", "txtFilename")->text().isEmpty());
+  script.expectBox(QStringLiteral("فايل ذخيره شد"));
+  d.next();
+  QVERIFY(passed(script));
+
+  StandaloneErrorNumber error;
+  WorkingConfig saved(error);
+  QCOMPARE(saved.OpenConfigFile(path, u"super"), open_status::kSupervisor);
+  QCOMPARE(saved.AdminPWD(), std::u16string(u"211.225.199.227.0.0.0.0.0.0.0.0.0.0.0.0"));
+  QCOMPARE(saved.DevPWD(), std::u16string(u"211.225.199.205.0.0.0.0.0.0.0.0.0.0.0.0"));
+
+  // Reopened for a change, the pages show them as typed.
+  trigger(*window, "mnuProcedure2");  // Alt+2
+  browse(d, script, "TfrOpenFile", path);
+  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+  d.next();
+  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("super"));
+  script.expectBox(QStringLiteral("فايل با سطح دسترسي سرپرست باز شد"));
+  d.next();
+  d.next();
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
+  d.next();
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  QVERIFY(passed(script));
 }
 
 }  // namespace keywright::gui::testing

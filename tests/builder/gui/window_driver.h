@@ -44,7 +44,8 @@ class WindowDriver {
   void type(QLineEdit* box, const QString& text) const {
     box->setFocus();
     box->selectAll();
-    QTest::keyClicks(box, text);
+    // A key of the text's own keyboard sends its character, whatever the key code.
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   QString levels() const { return Child<QLabel>(&window_, "lblLevels")->text(); }
 

@@ -6,14 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "keywright/password_code_page.h"
+
 namespace keywright {
 
-// A typed password as sixteen dotted byte values (ANSI bytes, padded with 0).
-std::u16string PasswordToDotted(std::u16string_view typed);
+// A typed password as sixteen dotted byte values: its bytes in the code
+// page, the first sixteen, padded with 0. Nullopt when the code page cannot
+// hold one of its characters.
+std::optional<std::u16string> PasswordToDotted(std::u16string_view typed, const PasswordCodePage& code_page);
 
 // Sixteen dotted values back to the text a password box shows; the zero
 // padding ends the text.
-std::u16string DottedToPassword(std::u16string_view dotted);
+std::u16string DottedToPassword(std::u16string_view dotted, const PasswordCodePage& code_page);
 
 // The text of a masked box with every blank removed ("0  .0  .0  .0  " gives "0.0.0.0").
 std::u16string WithoutBlanks(std::u16string_view masked);

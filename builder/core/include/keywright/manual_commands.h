@@ -12,6 +12,7 @@
 
 #include "dedi/admin_commands.h"
 #include "dedi/device_registry.h"
+#include "keywright/password_code_page.h"
 #include "keywright/permission_layout.h"
 #include "keywright/step_actions.h"
 #include "keywright/working_config.h"
@@ -23,8 +24,8 @@ enum class PasswordLevel : std::uint8_t { Administrator = 1, Developer = 2 };
 
 class ManualCommands {
  public:
-  ManualCommands(dedi::TclsHID& core, WorkingConfig& config, UserDialog& dialog)
-      : core_(core), config_(config), dialog_(dialog) {}
+  ManualCommands(dedi::TclsHID& core, WorkingConfig& config, UserDialog& dialog, const PasswordCodePage& code_page)
+      : core_(core), config_(config), dialog_(dialog), code_page_(code_page) {}
 
   // The boxes of the password page. A new administrator password becomes
   // the current one, since the key answers only to it from now on.
@@ -51,6 +52,7 @@ class ManualCommands {
   dedi::TclsHID& core_;
   WorkingConfig& config_;
   UserDialog& dialog_;
+  const PasswordCodePage& code_page_;
 };
 
 }  // namespace keywright

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dedi/device_registry.h"
+#include "keywright/password_code_page.h"
 #include "keywright/step_actions.h"
 
 namespace keywright {
@@ -15,7 +16,8 @@ enum class ResetEnableCommand { Reset, Enable };
 
 class ResetEnable {
  public:
-  ResetEnable(dedi::TclsHID& core, UserDialog& dialog) : core_(core), dialog_(dialog) {}
+  ResetEnable(dedi::TclsHID& core, UserDialog& dialog, const PasswordCodePage& code_page)
+      : core_(core), dialog_(dialog), code_page_(code_page) {}
 
   // The masked vendor code box and the password box as typed. True when the
   // command succeeded and the dialog closes.
@@ -28,6 +30,7 @@ class ResetEnable {
  private:
   dedi::TclsHID& core_;
   UserDialog& dialog_;
+  const PasswordCodePage& code_page_;
 };
 
 }  // namespace keywright

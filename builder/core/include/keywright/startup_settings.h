@@ -14,6 +14,10 @@ namespace keywright {
 struct StartupSettings {
   bool farsi = true;
   std::u16string preset_vid = u"10.20.30.40";
+  // Code page of the passwords sent to keys; empty: the language's own.
+  std::string password_code_page;
+
+  std::string PasswordCodePageName() const;
 };
 
 // $XDG_CONFIG_HOME/keywright/keywright.conf (or the platform's equivalent).

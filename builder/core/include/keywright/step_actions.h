@@ -12,6 +12,7 @@
 
 #include "keywright/action_flow.h"
 #include "keywright/error_number.h"
+#include "keywright/password_code_page.h"
 #include "keywright/text_pair.h"
 #include "keywright/wizard_run.h"
 #include "keywright/working_config.h"
@@ -55,7 +56,7 @@ class StepActions {
   using StatusFlagTest = std::function<std::uint8_t(std::uint16_t mask)>;
 
   StepActions(WorkingConfig& config, WizardRun& run, ErrorNumber& last_error, UserDialog& dialog,
-              StatusFlagTest test_status_flag);
+              StatusFlagTest test_status_flag, const PasswordCodePage& code_page);
 
   // True when the wizard may go on.
   bool Run(StepAction action, WizardMode mode, const PageValues& pages);
@@ -81,6 +82,7 @@ class StepActions {
   ErrorNumber& last_error_;
   UserDialog& dialog_;
   StatusFlagTest test_status_flag_;
+  const PasswordCodePage& code_page_;
 };
 
 }  // namespace keywright

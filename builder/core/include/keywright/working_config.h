@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <cstdint>
@@ -27,7 +28,8 @@ inline constexpr std::int8_t kNotConfiguration = -3;  // XML without our root or
 
 class WorkingConfig {
  public:
-  explicit WorkingConfig(ErrorNumber& last_error);
+  // `random` draws the scrambling key of every ".TLC" file saved.
+  explicit WorkingConfig(ErrorNumber& last_error, QRandomGenerator& random = *QRandomGenerator::system());
 
   void ResetConfig();
 
@@ -75,6 +77,7 @@ class WorkingConfig {
   std::u16string loaded_super_pwd_;
   std::u16string loaded_operator_pwd_;
   ErrorNumber& last_error_;
+  QRandomGenerator& random_;
 };
 
 }  // namespace keywright
