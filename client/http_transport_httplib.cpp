@@ -1,6 +1,7 @@
 // The Linux transport: one cpp-httplib client kept alive per endpoint.
 #include <httplib.h>
 
+#include <chrono>
 #include <exception>
 
 #include "dedi/http_transport.h"
@@ -21,7 +22,15 @@ class HttplibTransport final : public HttpTransport {
       outgoing.path = request.target;
       outgoing.body = request.body;
       for (const HttpHeader& header : request.headers) outgoing.headers.emplace(header.name, header.value);
-      const httplib::Result result = client.send(outgoing);
+      const bool reused = kept_alive_;
+      const auto started = std::chrono::steady_clock::now();
+      httplib::Result result = client.send(outgoing);
+      // The service may close an idle connection just as this request goes
+      // out on it: that fails at once, and one fresh connection retries it.
+      if (!result && reused && IsStaleConnection(result.error()) &&
+          std::chrono::steady_clock::now() - started < timeouts_.connect)
+        result = client.send(outgoing);
+      kept_alive_ = static_cast<bool>(result);
       if (!result) return std::nullopt;
       HttpResponse response;
       response.status = result->status;
@@ -35,9 +44,14 @@ class HttplibTransport final : public HttpTransport {
   }
 
  private:
+  static bool IsStaleConnection(httplib::Error error) {
+    return error == httplib::Error::Read || error == httplib::Error::Write;
+  }
+
   httplib::ClientImpl& ClientFor(const HttpEndpoint& endpoint) {
     if (!client_ || endpoint.host != endpoint_.host || endpoint.port != endpoint_.port) {
       endpoint_ = endpoint;
+      kept_alive_ = false;
       client_ = std::make_unique<httplib::ClientImpl>(endpoint.host, endpoint.port);
       client_->set_keep_alive(true);
       client_->set_tcp_nodelay(true);
@@ -53,6 +67,7 @@ class HttplibTransport final : public HttpTransport {
   HttpTimeouts timeouts_;
   HttpEndpoint endpoint_;
   std::unique_ptr<httplib::ClientImpl> client_;
+  bool kept_alive_ = false;  // the last exchange left a connection open
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ void ServiceHost::ServiceStart() {
     state_.db = &*db_;
     log_.LogDoing("Start stage 2");
     state_.running_port = db_->ReadConfig().TCPport;
-    http_ = std::make_unique<HttpHost>(dispatcher_);
+    http_ = std::make_unique<HttpHost>(dispatcher_, settings_.http);
     http_->Start(settings_.listen_address, state_.running_port);
     registry_ = make_registry_();
     state_.registry = registry_.get();

@@ -57,6 +57,22 @@ DispatcherLimits LimitsFrom(const SettingsFile& file) {
   return limits;
 }
 
+HttpServerSettings HttpFrom(const SettingsFile& file) {
+  HttpServerSettings http;
+  http.max_head_bytes = CountSetting(file, "MaxHeadBytes", http.max_head_bytes);
+  http.max_body_bytes = CountSetting(file, "MaxBodyBytes", http.max_body_bytes);
+  http.request_timeout = MsSetting(file, "RequestTimeoutMs", http.request_timeout);
+  http.keep_alive_idle = MsSetting(file, "KeepAliveIdleMs", http.keep_alive_idle);
+  http.max_connections = CountSetting(file, "MaxConnections", http.max_connections);
+  if (file.Value("IoThreads")) http.io_threads = static_cast<unsigned>(CountSetting(file, "IoThreads", 1));
+  http.handler_threads = static_cast<unsigned>(CountSetting(file, "HandlerThreads", http.handler_threads));
+  http.tls_certificate = file.Value("TLSCertificate").value_or("");
+  http.tls_key = file.Value("TLSKey").value_or("");
+  if (http.tls_certificate.empty() != http.tls_key.empty())
+    throw std::runtime_error("the settings file names only one of TLSCertificate and TLSKey; TLS needs both");
+  return http;
+}
+
 }  // namespace
 
 std::filesystem::path SettingsFilePath() { return FromEnvironment("THLWEB_SETTINGS", kDefaultSettingsFile); }
@@ -94,6 +110,7 @@ HostSettings HostSettings::From(const SettingsFile& file) {
   if (auto listen = file.Value("Listen"); listen && !listen->empty()) host.listen_address = *listen;
   host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
   host.limits = LimitsFrom(file);
+  host.http = HttpFrom(file);
   return host;
 }
 

@@ -6,6 +6,9 @@
 //   Listen=0.0.0.0
 //   SessionTimeoutMs=600000
 //   (and the bounds of service_limits.h: MaxSessions=10000 ...)
+//   MaxConnections=1024  (and the other limits of http_server_settings.h)
+//   TLSCertificate=/etc/dedi/tls/cert.pem
+//   TLSKey=/etc/dedi/tls/key.pem
 #pragma once
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "http_server_settings.h"
 #include "service_limits.h"
 
 namespace dedi::service {
@@ -39,6 +43,7 @@ struct SettingsFile {
 struct HostSettings {
   std::string listen_address = "0.0.0.0";
   std::chrono::milliseconds session_timeout{600000};
+  HttpServerSettings http;
   DispatcherLimits limits;
 
   static HostSettings From(const SettingsFile& file);

@@ -18,6 +18,7 @@ struct WebRequest {
   std::string remote_addr;
   std::string local_addr;
   int local_port = 0;
+  bool secure = false;  // arrived over TLS
   // Headers that show where a form was sent from; empty when absent.
   std::string host;
   std::string origin;

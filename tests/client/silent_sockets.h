@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ class Socket {
   }
   void Listen(int backlog) {
     if (::listen(fd_, backlog) != 0) throw std::runtime_error("listen");
+  }
+  // The next connection's descriptor, -1 when none comes within `wait_ms`.
+  int Accept(int wait_ms) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) <= 0) return -1;
+    return ::accept(fd_, nullptr, nullptr);
   }
   void Connect(int port) {
     sockaddr_in address = Loopback(port);

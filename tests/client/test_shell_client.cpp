@@ -321,6 +321,44 @@ TEST_F(DeadServiceTest, AServiceThatNeverAnswersTheRequestFailsAfterTheReadTimeO
   EXPECT_LT(elapsed, 60s);
 }
 
+// Reads one request head (a GET has no body); false when the peer left.
+bool ReadRequestHead(int fd) {
+  std::string head;
+  char c = 0;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    if (::recv(fd, &c, 1, 0) != 1) return false;
+    head += c;
+  }
+  return true;
+}
+
+TEST(StaleConnection, ARequestOnAConnectionTheServiceJustClosedIsSentAgain) {
+  testing::Socket listener;
+  const int port = listener.BindLoopback();
+  listener.Listen(4);
+  std::thread service([&listener] {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{ErrNo : 7}";
+    // The first connection answers once, then closes as the second request arrives.
+    const int first = listener.Accept(5000);
+    if (first < 0) return;
+    if (ReadRequestHead(first)) ::send(first, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ReadRequestHead(first);
+    ::close(first);
+    const int second = listener.Accept(5000);
+    if (second < 0) return;
+    if (ReadRequestHead(second)) ::send(second, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::close(second);
+  });
+  ShellClient shell;
+  shell.SetPort(port);
+  shell.init();
+  shell.GetSerial();
+  EXPECT_EQ(shell.ErrNo(), 7);
+  shell.GetSerial();
+  EXPECT_EQ(shell.ErrNo(), 7);
+  service.join();
+}
+
 TEST_F(DeadServiceTest, APortOutOfRangeFailsWith30) {
   TimeGetSerial(0, {});
   TimeGetSerial(70000, {});

@@ -1,0 +1,256 @@
+#include "http_connection.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#if DEDI_HTTP_TLS
+#include <boost/beast/ssl.hpp>
+#endif
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "url_form.h"
+
+namespace dedi::service {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::size_t kReadChunk = 4096;
+// After the last answer the client may still be sending (a body past the
+// limit): that is read and dropped for a while, so that closing does not
+// reset the connection before the client has read the answer.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr std::size_t kLingerBytes = 256 * 1024;
+
+HttpAnswer StatusOnly(http::status status) {
+  HttpAnswer answer;
+  answer.answer.status = static_cast<int>(status);
+  answer.answer.content_type.clear();
+  return answer;
+}
+
+bool IsParseError(const beast::error_code& ec) {
+  return ec.category() == make_error_code(http::error::bad_target).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+// The reading, handing off and answering that plain and TLS connections
+// share; `Derived` gives the stream, the start and the end.
+template <class Derived>
+class Connection {
+ public:
+  Connection(const tcp::socket& socket, ConnectionShared& shared) : shared_(shared) {
+    beast::error_code ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (!ec) remote_addr_ = remote.address().to_string();
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    if (!ec) {
+      local_addr_ = local.address().to_string();
+      local_port_ = local.port();
+    }
+  }
+  ~Connection() { --shared_.open_connections; }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+ protected:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(Self().Stream()); }
+
+  // Between requests the connection may be idle for keep_alive_idle; from the
+  // first byte the whole request must arrive within request_timeout.
+  void WaitForRequest() {
+    if (buffer_.size() > 0) return ReadRequest();
+    Lowest().expires_after(shared_.settings.keep_alive_idle);
+    Self().Stream().async_read_some(buffer_.prepare(kReadChunk),
+                                    [self = Self().shared_from_this()](beast::error_code ec, std::size_t n) {
+                                      if (ec) return self->Close();
+                                      self->buffer_.commit(n);
+                                      self->ReadRequest();
+                                    });
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Lowest().close();
+  }
+
+  beast::flat_buffer buffer_;
+  ConnectionShared& shared_;
+
+ private:
+  void ReadRequest() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(shared_.settings.max_head_bytes));
+    parser_->body_limit(shared_.settings.max_body_bytes);
+    Lowest().expires_after(shared_.settings.request_timeout);
+    http::async_read(Self().Stream(), buffer_, *parser_,
+                     [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+  }
+
+  void OnRequest(const beast::error_code& ec) {
+    if (ec == http::error::header_limit) return AnswerAndEnd(http::status::request_header_fields_too_large);
+    if (ec == http::error::body_limit) return AnswerAndEnd(http::status::payload_too_large);
+    if (IsParseError(ec)) return AnswerAndEnd(http::status::bad_request);
+    if (ec) return Close();  // gone, or too slow
+    Lowest().expires_never();  // the handler may take its time
+
+    const auto& message = parser_->get();
+    version_ = message.version();
+    keep_alive_ = message.keep_alive();
+    head_ = message.method() == http::verb::head;
+    if (message.method() != http::verb::get && message.method() != http::verb::post && !head_)
+      return AnswerAndEnd(http::status::method_not_allowed);
+
+    WebRequest request;
+    request.method = std::string(message.method_string());
+    ReadTarget(message.target(), request);
+    ReadFormBody(message[http::field::content_type], message.body(), request);
+    request.remote_addr = remote_addr_;
+    request.local_addr = local_addr_;
+    request.local_port = local_port_;
+    request.secure = Derived::kSecure;
+    request.host = message[http::field::host];
+    request.origin = message[http::field::origin];
+    request.referer = message[http::field::referer];
+    std::string cookie(message[http::field::cookie]);
+    parser_.reset();
+
+    const bool queued = shared_.pool.Submit(
+        [self = Self().shared_from_this(), request = std::move(request), cookie = std::move(cookie)] {
+          HttpAnswer answer = self->Handle(request, cookie);
+          asio::post(self->Self().Stream().get_executor(),
+                     [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
+        });
+    if (!queued) AnswerAndEnd(http::status::service_unavailable);
+  }
+
+  // Runs on a handler thread.
+  HttpAnswer Handle(const WebRequest& request, const std::string& cookie) {
+    try {
+      return shared_.handler(request, cookie);
+    } catch (const std::exception&) {
+      return StatusOnly(http::status::internal_server_error);
+    }
+  }
+
+  void AnswerAndEnd(http::status status) {
+    keep_alive_ = false;
+    if (version_ == 0) version_ = 11;
+    Answer(StatusOnly(status));
+  }
+
+  void Answer(HttpAnswer answer) {
+    response_ = {};
+    response_.version(version_);
+    response_.result(static_cast<unsigned>(answer.answer.status));
+    if (!answer.answer.content_type.empty()) response_.set(http::field::content_type, answer.answer.content_type);
+    if (!answer.answer.location.empty()) response_.set(http::field::location, answer.answer.location);
+    if (!answer.set_cookie.empty()) response_.set(http::field::set_cookie, answer.set_cookie);
+    response_.content_length(answer.answer.body.size());
+    if (!head_) response_.body() = std::move(answer.answer.body);
+    response_.keep_alive(keep_alive_);
+    if (keep_alive_)
+      response_.set(http::field::keep_alive,
+                    "timeout=" + std::to_string(std::chrono::ceil<std::chrono::seconds>(
+                                                    shared_.settings.keep_alive_idle)
+                                                    .count()));
+    Lowest().expires_after(shared_.settings.request_timeout);
+    http::async_write(Self().Stream(), response_,
+                      [self = Self().shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->Close();
+                        if (!self->keep_alive_) return self->Self().End();
+                        self->WaitForRequest();
+                      });
+  }
+
+  std::string remote_addr_;
+  std::string local_addr_;
+  int local_port_ = 0;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::response<http::string_body> response_;
+  unsigned version_ = 0;
+  bool keep_alive_ = false;
+  bool head_ = false;
+};
+
+class PlainConnection : public Connection<PlainConnection>, public std::enable_shared_from_this<PlainConnection> {
+ public:
+  static constexpr bool kSecure = false;
+
+  PlainConnection(tcp::socket socket, ConnectionShared& shared)
+      : Connection(socket, shared), stream_(std::move(socket)) {}
+
+  beast::tcp_stream& Stream() { return stream_; }
+  void Begin() { WaitForRequest(); }
+
+  // Half-closes, then drops what still arrives for a bounded while.
+  void End() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    Drain(0);
+  }
+
+ private:
+  void Drain(std::size_t dropped) {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(kReadChunk),
+                            [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
+                              if (ec || dropped + n >= kLingerBytes) return self->Close();
+                              self->Drain(dropped + n);
+                            });
+  }
+
+  beast::tcp_stream stream_;
+};
+
+#if DEDI_HTTP_TLS
+class TlsConnection : public Connection<TlsConnection>, public std::enable_shared_from_this<TlsConnection> {
+ public:
+  static constexpr bool kSecure = true;
+
+  TlsConnection(tcp::socket socket, ConnectionShared& shared, asio::ssl::context& context)
+      : Connection(socket, shared), stream_(std::move(socket), context) {}
+
+  beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
+
+  // The handshake counts as part of the first request.
+  void Begin() {
+    Lowest().expires_after(shared_.settings.request_timeout);
+    stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->Close();
+      self->WaitForRequest();
+    });
+  }
+
+  void End() {
+    Lowest().expires_after(kLingerTime);
+    stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->Close(); });
+  }
+
+ private:
+  beast::ssl_stream<beast::tcp_stream> stream_;
+};
+#endif
+
+}  // namespace
+
+void ServePlainConnection(tcp::socket socket, ConnectionShared& shared) {
+  std::make_shared<PlainConnection>(std::move(socket), shared)->Begin();
+}
+
+#if DEDI_HTTP_TLS
+void ServeTlsConnection(tcp::socket socket, ConnectionShared& shared, asio::ssl::context& context) {
+  std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin();
+}
+#endif
+
+}  // namespace dedi::service

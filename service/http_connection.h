@@ -1,0 +1,33 @@
+// One accepted connection of the HTTP server, served until the client leaves,
+// a limit is passed or the server stops. Internal to the server.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include <boost/asio/ip/tcp.hpp>
+#if DEDI_HTTP_TLS
+#include <boost/asio/ssl/context.hpp>
+#endif
+
+#include "handler_pool.h"
+#include "http_server.h"
+#include "http_server_settings.h"
+
+namespace dedi::service {
+
+// What every connection of one server uses; lives as long as the server.
+struct ConnectionShared {
+  const HttpServerSettings& settings;
+  const HttpHandler& handler;
+  HandlerPool& pool;
+  std::atomic<std::size_t>& open_connections;  // a connection lowers it when it ends
+};
+
+void ServePlainConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
+#if DEDI_HTTP_TLS
+void ServeTlsConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared,
+                        boost::asio::ssl::context& context);
+#endif
+
+}  // namespace dedi::service

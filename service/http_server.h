@@ -1,0 +1,44 @@
+// The HTTP server: a few I/O threads carry every connection (Boost.Asio),
+// Boost.Beast reads and writes the messages, and the handler runs on a
+// bounded pool of its own threads. Portable: Linux and Windows (MinGW-w64).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http_server_settings.h"
+#include "web_types.h"
+
+namespace dedi::service {
+
+struct HttpAnswer {
+  WebAnswer answer;        // a content type left empty sends none
+  std::string set_cookie;  // the Set-Cookie header's value, none when empty
+};
+
+// Called on a handler thread with the request and its Cookie header.
+using HttpHandler = std::function<HttpAnswer(const WebRequest&, const std::string& cookie_header)>;
+
+class HttpServer {
+ public:
+  HttpServer(HttpServerSettings settings, HttpHandler handler);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds (port 0: any free port) and starts serving; throws
+  // std::runtime_error when the address or the TLS files cannot be used.
+  void Start(const std::string& address, int port);
+  int Port() const;
+  std::size_t OpenConnections() const;
+  // Closes every connection; no handler runs afterwards.
+  void Stop();
+
+ private:
+  struct Core;
+  std::unique_ptr<Core> core_;
+};
+
+}  // namespace dedi::service

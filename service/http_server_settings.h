@@ -1,0 +1,32 @@
+// What one client can make the HTTP server spend, and its TLS files. Each
+// value is a setting of the service's settings file (name in the comment).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace dedi::service {
+
+struct HttpServerSettings {
+  std::size_t max_head_bytes = 8 * 1024;   // MaxHeadBytes: request line and header fields
+  std::size_t max_body_bytes = 64 * 1024;  // MaxBodyBytes
+  // RequestTimeoutMs: from a request's first byte to its last (slow senders
+  // are closed); also bounds the TLS handshake and the write of an answer.
+  std::chrono::milliseconds request_timeout{10000};
+  std::chrono::milliseconds keep_alive_idle{5000};  // KeepAliveIdleMs: between requests
+  // MaxConnections: one more is closed as soon as it is accepted. Also bounds
+  // the handlers' queue, since a connection waits for one answer at a time.
+  std::size_t max_connections = 1024;
+  unsigned io_threads = 0;  // IoThreads: 0 means one per core
+  // HandlerThreads: the threads that run the request handlers, which may wait
+  // for a key or a password hash, so the I/O threads never do.
+  unsigned handler_threads = 4;
+  // TLSCertificate, TLSKey: PEM files; with both set the port speaks only TLS.
+  std::string tls_certificate;
+  std::string tls_key;
+
+  bool UsesTls() const { return !tls_certificate.empty() || !tls_key.empty(); }
+};
+
+}  // namespace dedi::service

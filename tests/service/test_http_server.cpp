@@ -1,0 +1,303 @@
+// The HTTP server against hostile and careless clients on loopback: limits of
+// head and body, slow senders, idle connections, the connection limit, a
+// handler that blocks, and clients that leave mid-answer. Every loop here is
+// bounded in count and in time.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_server.h"
+#include "url_form.h"
+
+namespace dedi::service {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One client connection with a bounded wait on every read.
+class Peer {
+ public:
+  explicit Peer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("cannot connect to port " + std::to_string(port));
+  }
+  ~Peer() { ::close(fd_); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // One answer (head and Content-Length body); what arrived so far when the
+  // server closes or `wait` passes.
+  std::string Answer(std::chrono::milliseconds wait = 5000ms) {
+    std::string raw;
+    const auto deadline = Clock::now() + wait;
+    while (!Complete(raw)) {
+      if (!Readable(deadline)) break;
+      char buffer[16384];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    return raw;
+  }
+
+  std::string Get(const std::string& target) {
+    Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return Answer();
+  }
+
+  // True when the server closed the connection within `wait` (reading and
+  // dropping whatever came before).
+  bool ClosedWithin(std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    char buffer[4096];
+    while (Readable(deadline)) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+
+  int fd() const { return fd_; }
+
+ private:
+  static bool Complete(const std::string& raw) {
+    const auto head_end = raw.find("\r\n\r\n");
+    if (head_end == std::string::npos) return false;
+    const auto at = raw.find("Content-Length: ");
+    const std::size_t length = at < head_end ? std::stoul(raw.substr(at + 16)) : 0;
+    return raw.size() >= head_end + 4 + length;
+  }
+
+  bool Readable(Clock::time_point deadline) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(left)) > 0;
+  }
+
+  int fd_;
+};
+
+std::string Status(const std::string& answer) { return answer.size() >= 12 ? answer.substr(9, 3) : ""; }
+std::string Body(const std::string& answer) {
+  const auto at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? "" : answer.substr(at + 4);
+}
+
+// A server whose handler echoes method, path and parameters; "/slow" waits
+// until released, "/big" answers `big_size` bytes.
+class ServerTest : public ::testing::Test {
+ protected:
+  void StartServer(HttpServerSettings settings = {}) {
+    server_ = std::make_unique<HttpServer>(settings, [this](const WebRequest& request, const std::string&) {
+      HttpAnswer answer;
+      if (request.path == "/slow") release_.wait();
+      if (request.path == "/big") {
+        answer.answer.body.assign(big_size_, 'b');
+        return answer;
+      }
+      answer.answer.body = request.method + " " + request.path;
+      for (const auto& [name, value] : request.params) answer.answer.body += " " + name + "=" + value;
+      return answer;
+    });
+    server_->Start("127.0.0.1", 0);
+  }
+  void TearDown() override {
+    release_promise_.set_value();
+    if (server_) server_->Stop();
+  }
+  // Waits (bounded) until the server holds `count` connections.
+  bool OpenConnectionsReach(std::size_t count, std::chrono::milliseconds wait = 5000ms) {
+    const auto deadline = Clock::now() + wait;
+    while (server_->OpenConnections() != count) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+  int Port() const { return server_->Port(); }
+
+  std::promise<void> release_promise_;
+  std::shared_future<void> release_ = release_promise_.get_future().share();
+  std::size_t big_size_ = 0;
+  std::unique_ptr<HttpServer> server_;
+};
+
+TEST_F(ServerTest, RequestsAreDecodedAndConnectionsKeptAlive) {
+  StartServer();
+  Peer peer(Port());
+  const std::string answer = peer.Get("/a%20b+c?x=1+2&y=%41%zz&=skipped&z");
+  EXPECT_EQ(Status(answer), "200");
+  EXPECT_NE(answer.find("Content-Type: text/html; charset=ISO-8859-1\r\n"), std::string::npos);
+  EXPECT_NE(answer.find("Keep-Alive: timeout=5\r\n"), std::string::npos);
+  EXPECT_EQ(Body(answer), "GET /a b+c x=1 2 y=A%zz z=");
+  peer.Send("POST /act?q=1 HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 18\r\n\r\naction=a+b&usr=%7E");
+  EXPECT_EQ(Body(peer.Answer()), "POST /act q=1 action=a b usr=~");
+  peer.Send("HEAD /h HTTP/1.1\r\nHost: h\r\n\r\n");
+  const std::string head = peer.Answer(300ms);  // no body follows the head
+  EXPECT_NE(head.find("Content-Length: 7\r\n"), std::string::npos);  // the length GET would have
+  peer.Send("PUT /p HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(Status(peer.Answer()), "405");
+  EXPECT_TRUE(peer.ClosedWithin(3000ms));
+}
+
+TEST_F(ServerTest, OversizedHeadAndBodyAreAnsweredAndClosed) {
+  StartServer();
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"head over 8 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n", "431"},
+      {"declared body over 64 KiB",
+       "POST /act HTTP/1.1\r\nHost: h\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'a'), "413"},
+      {"chunked body over 64 KiB",
+       "POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n11170\r\n" + std::string(70000, 'a') +
+           "\r\n0\r\n\r\n",
+       "413"},
+      {"malformed request line", "GET\r\n\r\n", "400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Peer peer(Port());
+    peer.Send(c.request);
+    EXPECT_EQ(Status(peer.Answer()), c.status);
+    EXPECT_TRUE(peer.ClosedWithin(3000ms));
+  }
+  Peer after(Port());
+  EXPECT_EQ(Body(after.Get("/still")), "GET /still");
+}
+
+TEST_F(ServerTest, SlowSendersAndIdleConnectionsAreClosed) {
+  HttpServerSettings settings;
+  settings.request_timeout = 600ms;
+  settings.keep_alive_idle = 300ms;
+  StartServer(settings);
+  Peer idle(Port());
+  EXPECT_EQ(Status(idle.Get("/one")), "200");
+  Peer slow(Port());
+  const auto started = Clock::now();
+  bool closed = false;
+  for (int i = 0; i < 30 && !closed; ++i) {  // one byte every 100 ms: the head never completes in time
+    closed = !slow.Send("G") || slow.ClosedWithin(100ms);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(Clock::now() - started, 2000ms);
+  EXPECT_TRUE(idle.ClosedWithin(1000ms));
+  EXPECT_TRUE(OpenConnectionsReach(0));
+}
+
+TEST_F(ServerTest, ConnectionsPastTheLimitAreClosedAndTheOthersKeepWorking) {
+  HttpServerSettings settings;
+  settings.max_connections = 64;
+  StartServer(settings);
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 64; ++i) peers.push_back(std::make_unique<Peer>(Port()));
+  ASSERT_TRUE(OpenConnectionsReach(64));
+  Peer refused(Port());
+  refused.Send("GET /65 HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(refused.ClosedWithin(3000ms));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Body(peers[static_cast<std::size_t>(i)]->Get("/n")), "GET /n") << i;
+  peers.pop_back();
+  ASSERT_TRUE(OpenConnectionsReach(63));
+  Peer admitted(Port());
+  EXPECT_EQ(Body(admitted.Get("/again")), "GET /again");
+}
+
+TEST_F(ServerTest, ABlockedHandlerDoesNotHoldUpOtherConnections) {
+  HttpServerSettings settings;
+  settings.io_threads = 1;
+  settings.handler_threads = 2;
+  StartServer(settings);
+  Peer blocked(Port());
+  blocked.Send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+  for (int i = 0; i < 20; ++i) {
+    Peer other(Port());
+    EXPECT_EQ(Body(other.Get("/quick")), "GET /quick");
+  }
+  EXPECT_EQ(blocked.Answer(100ms), "");  // still waiting in its handler
+  release_promise_.set_value();
+  release_promise_ = {};
+  EXPECT_EQ(Body(blocked.Answer()), "GET /slow");
+}
+
+// Both ends of every connection live in this process.
+bool AllowOpenFiles(rlim_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= wanted) return true;
+  if (limit.rlim_max < wanted) return false;
+  limit.rlim_cur = wanted;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+TEST_F(ServerTest, ThousandTricklingConnectionsDoNotStopANormalClient) {
+  ASSERT_TRUE(AllowOpenFiles(2200)) << "this test needs 2200 open files";
+  HttpServerSettings settings;
+  settings.request_timeout = 3000ms;
+  StartServer(settings);
+  std::vector<std::unique_ptr<Peer>> trickling;
+  for (int i = 0; i < 1000; ++i) trickling.push_back(std::make_unique<Peer>(Port()));
+  const std::string request = "GET /never-finished HTTP/1.1\r\nHost: h\r\n";
+  Peer normal(Port());
+  for (std::size_t second = 0; second < 2; ++second) {  // one byte a second from each
+    for (auto& peer : trickling) peer->Send(request.substr(second, 1));
+    const auto started = Clock::now();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(Body(normal.Get("/n")), "GET /n");
+    EXPECT_LT(Clock::now() - started, 1000ms);
+    std::this_thread::sleep_for(1000ms - (Clock::now() - started));
+  }
+  // The request time-out ends every one of them.
+  EXPECT_TRUE(OpenConnectionsReach(1, 5000ms)) << server_->OpenConnections();
+}
+
+TEST_F(ServerTest, ClientsThatLeaveMidAnswerCostNothing) {
+  big_size_ = 8 * 1024 * 1024;
+  StartServer();
+  for (int i = 0; i < 10; ++i) {
+    Peer leaving(Port());
+    leaving.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+    char first[100];
+    ASSERT_GT(::recv(leaving.fd(), first, sizeof first, 0), 0);
+  }
+  EXPECT_TRUE(OpenConnectionsReach(0));
+  big_size_ = 10;
+  Peer after(Port());
+  EXPECT_EQ(Body(after.Get("/big")), std::string(10, 'b'));
+}
+
+TEST(PercentDecode, BytesPlusAndBrokenEscapes) {
+  EXPECT_EQ(PercentDecode("a%2Cb%20c%27", false), "a,b c'");
+  EXPECT_EQ(PercentDecode("a+b", false), "a+b");
+  EXPECT_EQ(PercentDecode("a+b", true), "a b");
+  EXPECT_EQ(PercentDecode("%e2%82%ac%", true), "\xE2\x82\xAC%");
+  EXPECT_EQ(PercentDecode("%4", true), "%4");
+  EXPECT_EQ(PercentDecode("%00x", true), std::string("\0x", 2));
+}
+
+}  // namespace
+}  // namespace dedi::service
