@@ -79,8 +79,10 @@ struct ServiceUser {
 
 class LiveService {
  public:
+  // `extra_settings`: lines added to its settings file ("TLSCertificate=...\n").
   LiveService(const std::filesystem::path& folder, const std::string& emulator_address,
-              const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout);
+              const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
+              const std::string& extra_settings = {});
   int port() const { return port_; }
   // Its folder, which is also its XDG_RUNTIME_DIR (where the device lock lives).
   const std::filesystem::path& folder() const { return folder_; }
@@ -90,7 +92,7 @@ class LiveService {
  private:
   static ChildProcess Start(const std::filesystem::path& folder, const std::string& emulator_address,
                             const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
-                            int port);
+                            const std::string& extra_settings, int port);
   std::filesystem::path folder_;
   int port_;
   ChildProcess process_;
