@@ -222,6 +222,15 @@ ChildProcess LiveService::Start(const std::filesystem::path& folder, const std::
   return ChildProcess({THLWEB_PROGRAM, "run"}, with_keys, folder / "service.log");
 }
 
+std::filesystem::path MakeCertificate(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  RunProgramOrThrow({DEDI_OPENSSL_PROGRAM, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-days", "2", "-subj", "/CN=dedi test", "-addext", "subjectAltName=IP:127.0.0.1",
+                     "-keyout", (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
+                    {}, "", folder / "openssl.log");
+  return folder;
+}
+
 void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder,
                  std::u16string_view dotted_serial, std::u16string_view vendor_code, std::u16string_view dotted_key) {
   CoreOptions options;

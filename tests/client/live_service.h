@@ -98,6 +98,10 @@ class LiveService {
   ChildProcess process_;
 };
 
+// A self-signed certificate for the address 127.0.0.1 (and no name), made
+// with the openssl program: cert.pem and key.pem in `folder`, which it returns.
+std::filesystem::path MakeCertificate(const std::filesystem::path& folder);
+
 // Stores an AES key in a virtual key as the administration tool does, with
 // the factory password; throws when the key refuses.
 void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder,

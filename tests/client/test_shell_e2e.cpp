@@ -267,21 +267,9 @@ TEST_F(ShellEndToEnd, AStoppedServiceGives30WithoutWaitingForTheTimeOut) {
   EXPECT_EQ(shell->ErrNo(), 30);
 }
 
-// A self-signed certificate for the address 127.0.0.1 (and no name), made
-// with the openssl program: cert.pem and key.pem in `folder`.
-std::filesystem::path MakeCertificate(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  testing::RunProgramOrThrow({DEDI_OPENSSL_PROGRAM, "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=dedi test",
-                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", (folder / "key.pem").string(),
-                              "-out", (folder / "cert.pem").string()},
-                             {}, "", folder / "openssl.log");
-  return folder;
-}
-
 TEST_F(ShellEndToEnd, HttpsCarriesTheSessionOnlyToAVerifiedService) {
-  const auto certificate = MakeCertificate(folder_->path() / "tls-service");
-  const auto stranger = MakeCertificate(folder_->path() / "tls-stranger");
+  const auto certificate = testing::MakeCertificate(folder_->path() / "tls-service");
+  const auto stranger = testing::MakeCertificate(folder_->path() / "tls-stranger");
   const auto service = StartService("tls", 600000ms,
                                     "TLSCertificate=" + (certificate / "cert.pem").string() +
                                         "\nTLSKey=" + (certificate / "key.pem").string() + "\n");
