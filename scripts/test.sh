@@ -56,6 +56,20 @@ else
   echo "skipped: no MinGW-w64 or wine64 (DEDI_DEPS=minimal)"
 fi
 
+# What users install, each on a clean system: the Debian packages of the dist
+# build in a fresh Debian 12 root (mmdebstrap, packages from the registry),
+# the Windows installer in a fresh Wine prefix.
+step "packages and installer, tested on clean systems"
+if command -v mmdebstrap >/dev/null && command -v makensis >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+  JOBS="$jobs" ./scripts/make-packages.sh deb windows
+  tests/packaging/test_debian_packages.sh build/packages README.md
+  status=0
+  tests/packaging/test_windows_installer.sh build/packages/TarskHIDDedi-*-setup.exe || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+else
+  echo "skipped: no mmdebstrap, makensis or wine64 (DEDI_DEPS=minimal)"
+fi
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
