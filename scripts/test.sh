@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration once and runs all tests: the debug build, the
 # dist build (what users install), the Windows cross builds (under Wine), the
-# AddressSanitizer/UBSan build, and short libFuzzer runs of every fuzz target.
+# library's thread test under ThreadSanitizer, the AddressSanitizer/UBSan
+# build, and short libFuzzer runs of every fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,6 +70,12 @@ if command -v mmdebstrap >/dev/null && command -v makensis >/dev/null && [ -x /u
 else
   echo "skipped: no mmdebstrap, makensis or wine64 (DEDI_DEPS=minimal)"
 fi
+
+# Only the library's thread test, against the debug build's daemon.
+step "ThreadSanitizer: the library called from eight threads"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake --preset asan >/dev/null
