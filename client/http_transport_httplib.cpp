@@ -1,4 +1,5 @@
-// The Linux transport: one cpp-httplib client kept alive per endpoint.
+// The Linux transport: one cpp-httplib client kept alive per endpoint, with
+// OpenSSL for HTTPS.
 #include <httplib.h>
 
 #include <chrono>
@@ -11,7 +12,8 @@ namespace {
 
 class HttplibTransport final : public HttpTransport {
  public:
-  explicit HttplibTransport(const HttpTimeouts& timeouts) : timeouts_(timeouts) {}
+  HttplibTransport(const HttpTimeouts& timeouts, std::string ca_file)
+      : timeouts_(timeouts), ca_file_(std::move(ca_file)) {}
 
   std::optional<HttpResponse> Send(const HttpEndpoint& endpoint, const HttpRequest& request) override {
     if (endpoint.port < 1 || endpoint.port > 65535) return std::nullopt;
@@ -49,10 +51,10 @@ class HttplibTransport final : public HttpTransport {
   }
 
   httplib::ClientImpl& ClientFor(const HttpEndpoint& endpoint) {
-    if (!client_ || endpoint.host != endpoint_.host || endpoint.port != endpoint_.port) {
+    if (!client_ || !(endpoint == endpoint_)) {
       endpoint_ = endpoint;
       kept_alive_ = false;
-      client_ = std::make_unique<httplib::ClientImpl>(endpoint.host, endpoint.port);
+      client_ = endpoint.secure ? MakeTlsClient(endpoint) : std::make_unique<httplib::ClientImpl>(endpoint.host, endpoint.port);
       client_->set_keep_alive(true);
       client_->set_tcp_nodelay(true);
       client_->set_follow_location(false);
@@ -64,7 +66,15 @@ class HttplibTransport final : public HttpTransport {
     return *client_;
   }
 
+  std::unique_ptr<httplib::ClientImpl> MakeTlsClient(const HttpEndpoint& endpoint) const {
+    auto client = std::make_unique<httplib::SSLClient>(endpoint.host, endpoint.port);
+    client->enable_server_certificate_verification(true);  // the chain and the host name
+    if (!ca_file_.empty()) client->set_ca_cert_path(ca_file_.c_str());
+    return client;
+  }
+
   HttpTimeouts timeouts_;
+  std::string ca_file_;
   HttpEndpoint endpoint_;
   std::unique_ptr<httplib::ClientImpl> client_;
   bool kept_alive_ = false;  // the last exchange left a connection open
@@ -72,8 +82,8 @@ class HttplibTransport final : public HttpTransport {
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts) {
-  return std::make_unique<HttplibTransport>(timeouts);
+std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts, const std::string& ca_file) {
+  return std::make_unique<HttplibTransport>(timeouts, ca_file);
 }
 
 }  // namespace dedi

@@ -60,8 +60,10 @@ class WinHttpTransport final : public HttpTransport {
     if (!Connect(endpoint)) return std::nullopt;
     const std::wstring method = Wide(request.method);
     const std::wstring target = Wide(request.target);
+    // WINHTTP_FLAG_SECURE: TLS, the certificate verified against the system's store.
     Handle handle(WinHttpOpenRequest(connection_.get(), method.c_str(), target.c_str(), nullptr,
-                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
+                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                     endpoint.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!handle) return std::nullopt;
     // The client keeps the cookies; redirects are answers, not to be followed.
     DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
@@ -143,7 +145,7 @@ class WinHttpTransport final : public HttpTransport {
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts) {
+std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts, const std::string&) {
   return std::make_unique<WinHttpTransport>(timeouts);
 }
 

@@ -1,5 +1,7 @@
 #include "dedi/shell_client.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -30,6 +32,32 @@ std::u16string FromLatin1(std::string_view bytes) {
 
 std::u16string Ascii(std::string_view text) { return {text.begin(), text.end()}; }
 
+// "https://name" asks for HTTPS; "http://name" and a bare name for HTTP.
+HttpEndpoint EndpointOf(std::string host, std::int32_t port) {
+  const auto starts_with_no_case = [&host](std::string_view scheme) {
+    if (host.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(host[i])) != scheme[i]) return false;
+    return true;
+  };
+  HttpEndpoint endpoint;
+  endpoint.port = port;
+  if (starts_with_no_case("https://")) {
+    endpoint.secure = true;
+    host.erase(0, 8);
+  } else if (starts_with_no_case("http://")) {
+    host.erase(0, 7);
+  }
+  endpoint.host = std::move(host);
+  return endpoint;
+}
+
+std::string CaFileOrEnvironment(std::string ca_file) {
+  if (!ca_file.empty()) return ca_file;
+  const char* named = std::getenv("DEDI_CA_FILE");
+  return named ? named : "";
+}
+
 std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
 // A conversion that fails leaves a fresh result variable empty.
@@ -44,8 +72,8 @@ std::u16string Converted(Conversion&& convert) {
 
 }  // namespace
 
-ShellClient::ShellClient(const HttpTimeouts& timeouts)
-    : timeouts_(timeouts), cookies_(std::make_unique<CookieJar>()) {}
+ShellClient::ShellClient(const HttpTimeouts& timeouts, std::string ca_file)
+    : timeouts_(timeouts), ca_file_(CaFileOrEnvironment(std::move(ca_file))), cookies_(std::make_unique<CookieJar>()) {}
 
 ShellClient::~ShellClient() = default;
 
@@ -54,7 +82,7 @@ ShellClient::~ShellClient() = default;
 void ShellClient::init() {
   std::lock_guard guard(mutex_);
   last_error_ = 0;
-  if (!transport_) transport_ = CreateHttpTransport(timeouts_);
+  if (!transport_) transport_ = CreateHttpTransport(timeouts_, ca_file_);
   if (port_.empty()) port_ = u"8074";
   if (host_.empty()) host_ = u"127.0.0.1";
 }
@@ -100,14 +128,16 @@ void ShellClient::Logout() {
 
 std::u16string ShellClient::Send(HttpRequest request) {
   if (!transport_) return std::u16string(kUnreachableAnswer);
-  const std::string host = ToUtf8(host_);
-  const std::int32_t port = ParsePlatformInteger(port_).value_or(0);
+  const HttpEndpoint endpoint = EndpointOf(ToUtf8(host_), ParsePlatformInteger(port_).value_or(0));
   request.headers.push_back({"Accept", kAccept});
   request.headers.push_back({"User-Agent", kUserAgent});
-  if (std::string cookie = cookies_->HeaderFor(host); !cookie.empty()) request.headers.push_back({"Cookie", cookie});
-  const std::optional<HttpResponse> response = transport_->Send({host, port}, request);
+  // A session got over HTTPS never travels over plain HTTP.
+  const std::string cookie_site = (endpoint.secure ? "https://" : "") + endpoint.host;
+  if (std::string cookie = cookies_->HeaderFor(cookie_site); !cookie.empty())
+    request.headers.push_back({"Cookie", cookie});
+  const std::optional<HttpResponse> response = transport_->Send(endpoint, request);
   if (!response) return std::u16string(kUnreachableAnswer);
-  for (const std::string& set_cookie : response->set_cookies) cookies_->Store(host, set_cookie);
+  for (const std::string& set_cookie : response->set_cookies) cookies_->Store(cookie_site, set_cookie);
   if (response->status < 200 || response->status > 299) return std::u16string(kUnreachableAnswer);
   return FromLatin1(response->body);
 }

@@ -8,14 +8,18 @@
 #include <optional>
 #include <string>
 
-#include "automation_core.h"
 #include "bstr_text.h"
 #include "dedi/ConvertorUnit.h"
+#include "dedi/process_core.h"
 #include "hid_lock_object.h"
 #include "member_guard.h"
 
 namespace dedi::com {
 namespace {
+
+using process::OnRegistry;
+using process::OnSelectedKey;
+using process::QueryRegistry;
 
 // nullopt: the operation leaves its result unchanged, so the output stays NULL.
 using MaybeText = std::optional<std::u16string>;
@@ -48,11 +52,11 @@ HRESULT ForwardNumber(const ServerTypes& types, Result* Value, Call&& call) {
 // ---- start, end, listing and selection ---------------------------------------
 
 HRESULT TclsHIDLock::Init() {
-  return GuardMember(types_, [] { StartCore(); });
+  return GuardMember(types_, [] { process::Start(); });
 }
 
 HRESULT TclsHIDLock::Finalize() {
-  return GuardMember(types_, [] { StopCore(); });
+  return GuardMember(types_, [] { process::Stop(); });
 }
 
 HRESULT TclsHIDLock::GetFirstDevice() {
@@ -243,15 +247,15 @@ HRESULT TclsHIDLock::ConvHEXStringToDelimiteredString(BSTR strHCnv, LONG ALen, B
 // ---- properties ------------------------------------------------------------------
 
 HRESULT TclsHIDLock::get_ErrNo(LONG* Value) {
-  return ForwardNumber(types_, Value, [] { return CoreErrorNumber(); });
+  return ForwardNumber(types_, Value, [] { return process::ErrorNumber(); });
 }
 
 HRESULT TclsHIDLock::get_ErrDescr(BSTR* Value) {
-  return ForwardText(types_, Value, [] { return ErrorTextEn(CoreErrorNumber(), ErrorTextTable::Library); });
+  return ForwardText(types_, Value, [] { return ErrorTextEn(process::ErrorNumber(), ErrorTextTable::Library); });
 }
 
 HRESULT TclsHIDLock::get_ErrDescrFA(BSTR* Value) {
-  return ForwardText(types_, Value, [] { return ErrorTextFa(CoreErrorNumber(), ErrorTextTable::Library); });
+  return ForwardText(types_, Value, [] { return ErrorTextFa(process::ErrorNumber(), ErrorTextTable::Library); });
 }
 
 HRESULT TclsHIDLock::get_DeviceName(BSTR* Value) {

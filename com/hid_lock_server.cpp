@@ -1,6 +1,6 @@
 // What makes this DLL the XTarskHIDLock server: its class clsHIDLock, and the
 // device registry that keeps it loaded.
-#include "automation_core.h"
+#include "dedi/process_core.h"
 #include "hid_lock_object.h"
 #include "server_module.h"
 
@@ -17,6 +17,6 @@ HRESULT CreateServerObject(const ServerTypes& types, REFIID iid, void** object) 
 }
 
 // The registry and the selection live in this module.
-bool ServerHoldsState() { return CoreRunning(); }
+bool ServerHoldsState() { return process::Running(); }
 
 }  // namespace dedi::com

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "LTarskHIDLock.h"
-#include "library_state.h"
+#include "core_calls.h"
 #include "boundary.h"
 
 using dedi::TclsHID;

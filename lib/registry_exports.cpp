@@ -1,7 +1,7 @@
 // Exports that start and end the library, list and select keys and report
 // errors.
 #include "LTarskHIDLock.h"
-#include "library_state.h"
+#include "core_calls.h"
 #include "boundary.h"
 
 using dedi::TclsHID;
@@ -11,13 +11,13 @@ extern "C" {
 
 void _Init(void) {
   try {
-    StartRegistry();
+    dedi::process::Start();
   } catch (...) {
     SetErrorNumber(dedi::err::kUnknown);
   }
 }
 
-void _Finalize(void) { StopRegistry(); }
+void _Finalize(void) { dedi::process::Stop(); }
 
 unsigned int _Get_ErrNo(void) { return ErrorNumber(); }
 

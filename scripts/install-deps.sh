@@ -2,7 +2,8 @@
 # Installs every Debian package the project builds, tests and runs with.
 # Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
 # Windows cross tool chain, the desktop tool's fonts, translations and screenshot
-# display, the browser and the QEMU guest (the tool itself builds with the minimal set).
+# display, the browser, the QEMU guest and the packaging tools (the tool itself
+# builds with the minimal set).
 set -euo pipefail
 
 core=(
@@ -24,12 +25,15 @@ gui_extra=(
 # wine32 (an i386 package) runs the 32-bit Windows builds where the kernel
 # runs 32-bit code.
 windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev )
+# Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
+# clean-system test, and the Windows installer.
+packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )
 # The real-kernel HID test: a Debian guest under QEMU (software emulation).
 guest_extra=( qemu-system-x86 mmdebstrap e2fsprogs )
 
 wanted=("${core[@]}")
 if [ "${DEDI_DEPS:-full}" != minimal ]; then
-  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${guest_extra[@]}")
+  wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${guest_extra[@]}" "${packaging_extra[@]}")
 fi
 
 # SQLite for the Windows builds: Debian has none for MinGW, so its single-file

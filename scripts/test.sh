@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration once and runs all tests: the debug build, the
 # dist build (what users install), the Windows cross builds (under Wine), the
-# AddressSanitizer/UBSan build, and short libFuzzer runs of every fuzz target.
+# library's thread test under ThreadSanitizer, the AddressSanitizer/UBSan
+# build, and short libFuzzer runs of every fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +56,26 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine
 else
   echo "skipped: no MinGW-w64 or wine64 (DEDI_DEPS=minimal)"
 fi
+
+# What users install, each on a clean system: the Debian packages of the dist
+# build in a fresh Debian 12 root (mmdebstrap, packages from the registry),
+# the Windows installer in a fresh Wine prefix.
+step "packages and installer, tested on clean systems"
+if command -v mmdebstrap >/dev/null && command -v makensis >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+  JOBS="$jobs" ./scripts/make-packages.sh deb windows
+  tests/packaging/test_debian_packages.sh build/packages README.md
+  status=0
+  tests/packaging/test_windows_installer.sh build/packages/TarskHIDDedi-*-setup.exe || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+else
+  echo "skipped: no mmdebstrap, makensis or wine64 (DEDI_DEPS=minimal)"
+fi
+
+# Only the library's thread test, against the debug build's daemon.
+step "ThreadSanitizer: the library called from eight threads"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake --preset asan >/dev/null

@@ -22,6 +22,13 @@ HashGate::Slot::~Slot() {
   gate_.freed_.notify_one();
 }
 
+bool HashGate::Run(const std::function<void()>& hash) {
+  Slot slot(*this);
+  if (!slot) return false;
+  hash();
+  return true;
+}
+
 void HashGate::Configure(std::size_t slots, std::chrono::milliseconds wait) {
   std::lock_guard guard(mutex_);
   slots_ = slots;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace dedi::service {
@@ -30,6 +31,10 @@ class HashGate {
     HashGate& gate_;
     bool held_;
   };
+
+  // Runs `hash` holding a slot; false (and `hash` not run) when no slot came
+  // free in time.
+  bool Run(const std::function<void()>& hash);
 
   void Configure(std::size_t slots, std::chrono::milliseconds wait);
   // The most hashes that have run at once so far.

@@ -75,8 +75,7 @@ DispatchResult RequestDispatcher::HandleLogin(const WebRequest& request, const s
     db = state_.db;
   }
   LoginVerdict verdict = LoginVerdict::Refused;
-  if (HashGate::Slot slot(state_.hash_gate); slot && db)
-    verdict = CheckUser(*db, request.Param("usr"), request.Param("pwd"), request.remote_addr);
+  if (db) state_.hash_gate.Run([&] { verdict = CheckUser(*db, request.Param("usr"), request.Param("pwd"), request.remote_addr); });
 
   std::lock_guard guard(lock_);
   if (verdict != LoginVerdict::Accepted) {

@@ -55,9 +55,9 @@ WebAnswer Change(const std::function<void()>& change) {
 // A change that hashes a password: outside the request lock, in a hash slot.
 Routed HashingChange(ServiceState& state, std::function<void(ConfigDb&)> change) {
   return Routed([db = &state.Db(), gate = &state.hash_gate, change = std::move(change)] {
-    HashGate::Slot slot(*gate);
-    if (!slot) return UsersRedirect(kBusy);
-    return Change([&] { change(*db); });
+    WebAnswer answer = UsersRedirect(kBusy);
+    gate->Run([&] { answer = Change([&] { change(*db); }); });
+    return answer;
   });
 }
 

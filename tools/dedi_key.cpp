@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
       "taken from the command line, where other users could see it.\n"
       "With --server HOST:PORT the keys are those a sharing service THLwebService shares: the tool\n"
       "logs in as --user (or DEDI_SERVICE_USER) with the password from --service-pwd-file, else\n"
-      "DEDI_SERVICE_PWD, else asked for; the service has no secret commands.\n"
+      "DEDI_SERVICE_PWD, else asked for; the service has no secret commands. With\n"
+      "--server https://HOST:PORT it speaks HTTPS and checks the service's certificate against\n"
+      "the system's authorities, or those of the PEM file named by DEDI_CA_FILE.\n"
       "Exit codes: 0 done, 1 the key or the library reported an error (its number and text are\n"
       "printed), 2 a wrong command line or value.");
 
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
   app.add_option("--vid", s.vid, "vendor code, four dotted decimal bytes")->envname("DEDI_VID");
   app.add_option("--pwd-file", s.pwd_file, "read the password from the first line of FILE (\"-\": standard input)");
   auto* server_option =
-      app.add_option("--server", s.server, "use the keys of the sharing service at HOST:PORT instead of local keys");
+      app.add_option("--server", s.server, "use the keys of the sharing service at [https://]HOST:PORT instead of local keys");
   app.add_option("--user", s.user, "user name at the sharing service (with --server)")->envname("DEDI_SERVICE_USER");
   app.add_option("--service-pwd-file", s.service_pwd_file,
                  "read the sharing service's password from the first line of FILE (\"-\": standard input; "

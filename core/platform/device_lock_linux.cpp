@@ -1,7 +1,9 @@
 // The device lock on Linux: flock on a file in the user's runtime folder.
 // Every wait opens its own file description, so threads of one process
 // exclude each other as processes do, and the kernel drops the lock of a
-// holder that dies.
+// holder that dies. Threads that share one lock object each keep their own
+// holding (frames never nest, so a thread holds at most one): no thread can
+// close or overwrite the description another one holds the lock with.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "dedi/device_lock.h"
 
@@ -35,7 +39,9 @@ std::string DefaultLockDirectory() {
 class FlockDeviceLock final : public DeviceLock {
  public:
   explicit FlockDeviceLock(std::string path) : path_(std::move(path)) {}
-  ~FlockDeviceLock() override { signal(); }
+  ~FlockDeviceLock() override {
+    for (const auto& holding : held_) Release(holding.second);
+  }
 
   bool wait(std::chrono::milliseconds timeout) override {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -45,7 +51,8 @@ class FlockDeviceLock final : public DeviceLock {
     auto pause = std::chrono::microseconds(50);
     for (;;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        held_fd_ = fd;
+        std::lock_guard guard(mutex_);
+        held_[std::this_thread::get_id()] = fd;
         return true;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -63,16 +70,28 @@ class FlockDeviceLock final : public DeviceLock {
     }
   }
 
+  // Releases this thread's holding; without one, nothing happens.
   void signal() override {
-    if (held_fd_ < 0) return;
-    ::flock(held_fd_, LOCK_UN);
-    ::close(held_fd_);
-    held_fd_ = -1;
+    int fd = -1;
+    {
+      std::lock_guard guard(mutex_);
+      const auto holding = held_.find(std::this_thread::get_id());
+      if (holding == held_.end()) return;
+      fd = holding->second;
+      held_.erase(holding);
+    }
+    Release(fd);
   }
 
  private:
-  std::string path_;
-  int held_fd_ = -1;
+  static void Release(int fd) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+  }
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::unordered_map<std::thread::id, int> held_;  // holding thread -> its file description
 };
 
 }  // namespace

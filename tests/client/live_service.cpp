@@ -191,19 +191,23 @@ LiveEmulator::LiveEmulator(const std::filesystem::path& folder, const std::vecto
 }
 
 LiveService::LiveService(const std::filesystem::path& folder, const std::string& emulator_address,
-                         const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout)
-    : folder_(folder), port_(ClosedPort()), process_(Start(folder, emulator_address, users, session_timeout, port_)) {
+                         const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
+                         const std::string& extra_settings)
+    : folder_(folder),
+      port_(ClosedPort()),
+      process_(Start(folder, emulator_address, users, session_timeout, extra_settings, port_)) {
   WaitUntil([&] { return Accepts(port_); }, process_, "THLwebService", folder / "service.log");
 }
 
 ChildProcess LiveService::Start(const std::filesystem::path& folder, const std::string& emulator_address,
                                 const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
-                                int port) {
+                                const std::string& extra_settings, int port) {
   const std::filesystem::path install = folder / "install";
   std::filesystem::create_directories(install);
   const std::filesystem::path settings = folder / "THLwebService.conf";
   std::ofstream(settings) << "Path=" << install.string() << "/\nListen=127.0.0.1\nSessionTimeoutMs="
-                          << session_timeout.count() << "\n";
+                          << session_timeout.count() << "\n"
+                          << extra_settings;
   const Environment environment = {{"THLWEB_SETTINGS", settings.string()},
                                    {"THLWEB_FALLBACK_LOG", (folder / "fallback.txt").string()},
                                    {"XDG_RUNTIME_DIR", folder.string()}};
@@ -216,6 +220,15 @@ ChildProcess LiveService::Start(const std::filesystem::path& folder, const std::
   Environment with_keys = environment;
   with_keys.emplace_back("DEDI_EMULATOR", emulator_address);
   return ChildProcess({THLWEB_PROGRAM, "run"}, with_keys, folder / "service.log");
+}
+
+std::filesystem::path MakeCertificate(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  RunProgramOrThrow({DEDI_OPENSSL_PROGRAM, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-days", "2", "-subj", "/CN=dedi test", "-addext", "subjectAltName=IP:127.0.0.1",
+                     "-keyout", (folder / "key.pem").string(), "-out", (folder / "cert.pem").string()},
+                    {}, "", folder / "openssl.log");
+  return folder;
 }
 
 void StoreAesKey(const std::string& emulator_address, const std::filesystem::path& lock_folder,

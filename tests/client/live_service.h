@@ -79,8 +79,10 @@ struct ServiceUser {
 
 class LiveService {
  public:
+  // `extra_settings`: lines added to its settings file ("TLSCertificate=...\n").
   LiveService(const std::filesystem::path& folder, const std::string& emulator_address,
-              const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout);
+              const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
+              const std::string& extra_settings = {});
   int port() const { return port_; }
   // Its folder, which is also its XDG_RUNTIME_DIR (where the device lock lives).
   const std::filesystem::path& folder() const { return folder_; }
@@ -90,11 +92,15 @@ class LiveService {
  private:
   static ChildProcess Start(const std::filesystem::path& folder, const std::string& emulator_address,
                             const std::vector<ServiceUser>& users, std::chrono::milliseconds session_timeout,
-                            int port);
+                            const std::string& extra_settings, int port);
   std::filesystem::path folder_;
   int port_;
   ChildProcess process_;
 };
+
+// A self-signed certificate for the address 127.0.0.1 (and no name), made
+// with the openssl program: cert.pem and key.pem in `folder`, which it returns.
+std::filesystem::path MakeCertificate(const std::filesystem::path& folder);
 
 // Stores an AES key in a virtual key as the administration tool does, with
 // the factory password; throws when the key refuses.

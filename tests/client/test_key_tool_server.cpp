@@ -61,8 +61,6 @@ class KeyToolServer : public ::testing::Test {
     return testing::RunProgram(arguments, environment, input, folder_->path() / "dedi-key.log");
   }
 
- private:
-
   static std::unique_ptr<TempFolder> folder_;
   static std::unique_ptr<LiveEmulator> emulator_;
   static std::unique_ptr<LiveService> service_;
@@ -136,6 +134,22 @@ TEST_F(KeyToolServer, TheServiceHasNoSecretCommands) {
   const ProgramResult result = Remote({"-d", "10.27.44.61", "set-secret"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.output.find("set-secret excludes --server"), std::string::npos) << result.output;
+}
+
+TEST_F(KeyToolServer, HttpsWorksWithTheServicesAuthority) {
+  const auto certificate = testing::MakeCertificate(folder_->path() / "tls-certificate");
+  LiveService tls(folder_->path() / "tls-service", emulator_->address(), std::vector{kUser}, 600000ms,
+                  "TLSCertificate=" + (certificate / "cert.pem").string() +
+                      "\nTLSKey=" + (certificate / "key.pem").string() + "\n");
+  const std::vector<std::string> arguments = {"--server", "https://127.0.0.1:" + std::to_string(tls.port()),
+                                              "--user", kUser.name, "--serials"};
+  const ProgramResult verified = Tool(arguments, {{"DEDI_SERVICE_PWD", kUser.password},
+                                                  {"DEDI_CA_FILE", (certificate / "cert.pem").string()}});
+  EXPECT_EQ(verified.exit_code, 0) << verified.output;
+  EXPECT_EQ(verified.output, Local({"--serials"}).output);
+  const ProgramResult unverified = Tool(arguments, {{"DEDI_SERVICE_PWD", kUser.password}});
+  EXPECT_EQ(unverified.exit_code, 1);
+  EXPECT_NE(unverified.output.find("30"), std::string::npos) << unverified.output;
 }
 
 }  // namespace

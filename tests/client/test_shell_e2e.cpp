@@ -56,10 +56,11 @@ class ShellEndToEnd : public ::testing::Test {
     folder_.reset();
   }
 
-  static std::unique_ptr<LiveService> StartService(const std::string& name, std::chrono::milliseconds timeout) {
+  static std::unique_ptr<LiveService> StartService(const std::string& name, std::chrono::milliseconds timeout,
+                                                   const std::string& extra_settings = {}) {
     const std::filesystem::path folder = folder_->path() / name;
     std::filesystem::create_directories(folder);
-    return std::make_unique<LiveService>(folder, emulator_->address(), kUsers, timeout);
+    return std::make_unique<LiveService>(folder, emulator_->address(), kUsers, timeout, extra_settings);
   }
 
   // A client of `service` logged in as `user`.
@@ -264,6 +265,45 @@ TEST_F(ShellEndToEnd, AStoppedServiceGives30WithoutWaitingForTheTimeOut) {
   EXPECT_EQ(shell->ErrDescr(), u"Web Service is unreachable");
   shell->Login(u"bob", u"bob-Pass1");
   EXPECT_EQ(shell->ErrNo(), 30);
+}
+
+TEST_F(ShellEndToEnd, HttpsCarriesTheSessionOnlyToAVerifiedService) {
+  const auto certificate = testing::MakeCertificate(folder_->path() / "tls-service");
+  const auto stranger = testing::MakeCertificate(folder_->path() / "tls-stranger");
+  const auto service = StartService("tls", 600000ms,
+                                    "TLSCertificate=" + (certificate / "cert.pem").string() +
+                                        "\nTLSKey=" + (certificate / "key.pem").string() + "\n");
+  ShellClient shell({}, (certificate / "cert.pem").string());
+  shell.SetHost(u"https://127.0.0.1");
+  shell.SetPort(service->port());
+  shell.init();
+  shell.Login(u"bob", u"bob-Pass1");
+  ASSERT_EQ(shell.ErrNo(), 0);
+  shell.SelectDevice(kFirstKey);
+  EXPECT_EQ(shell.ErrNo(), 21);
+  shell.GetDataBlockStr(kVid, kPwd, 0, 4);
+  EXPECT_EQ(shell.ErrNo(), 0);
+
+  struct Refusal {
+    const char* what;
+    std::u16string host;
+    std::string ca_file;
+  };
+  const std::vector<Refusal> refusals = {
+      {"a certificate of another authority", u"https://127.0.0.1", (stranger / "cert.pem").string()},
+      {"the system's store, which does not know it", u"https://127.0.0.1", ""},
+      {"a name the certificate does not carry", u"https://localhost", (certificate / "cert.pem").string()},
+      {"plain HTTP to the TLS port", u"127.0.0.1", (certificate / "cert.pem").string()},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    ShellClient refused({}, refusal.ca_file);
+    refused.SetHost(refusal.host);
+    refused.SetPort(service->port());
+    refused.init();
+    refused.Login(u"bob", u"bob-Pass1");
+    EXPECT_EQ(refused.ErrNo(), 30);
+  }
 }
 
 }  // namespace

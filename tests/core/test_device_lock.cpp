@@ -2,13 +2,16 @@
 // when its holder dies.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "dedi/device_lock.h"
 
@@ -64,6 +67,58 @@ TEST_F(DeviceLockTest, ThreadsOfOneProcessAreSerialised) {
   a.join();
   b.join();
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+// Every holder, in any thread or process, counts itself in and out of a
+// counter in shared memory; a second one inside is an overlap.
+struct SharedCounters {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> timeouts{0};
+};
+
+void HoldBriefly(dedi::DeviceLock& lock, SharedCounters& counters, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    if (!lock.wait(5000ms)) {
+      counters.timeouts.fetch_add(1);
+      continue;
+    }
+    if (counters.inside.fetch_add(1) != 0) counters.overlaps.fetch_add(1);
+    std::this_thread::yield();
+    counters.inside.fetch_sub(1);
+    lock.signal();
+  }
+}
+
+// Threads that share one lock object (as they share one registry) each keep
+// their own holding: none releases or loses another's, and another process
+// finds the lock exclusive throughout and free afterwards.
+TEST_F(DeviceLockTest, ThreadsSharingOneLockKeepTheirOwnHoldings) {
+  void* shared = ::mmap(nullptr, sizeof(SharedCounters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* counters = new (shared) SharedCounters;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto lock = MakeLock();
+    HoldBriefly(*lock, *counters, 300);
+    ::_exit(0);
+  }
+  auto lock = MakeLock();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(HoldBriefly, std::ref(*lock), std::ref(*counters), 300);
+  for (std::thread& thread : threads) thread.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(counters->overlaps.load(), 0);
+  EXPECT_EQ(counters->timeouts.load(), 0);
+  // Nothing leaked: a fresh holder gets the lock at once.
+  auto fresh = MakeLock();
+  EXPECT_TRUE(fresh->wait(0ms));
+  fresh->signal();
+  ::munmap(shared, sizeof(SharedCounters));
 }
 
 TEST_F(DeviceLockTest, ProcessKilledWhileHoldingReleasesTheLock) {

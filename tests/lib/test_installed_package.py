@@ -1,7 +1,7 @@
-"""The installed package as its users meet it: install the library component
-into a fresh prefix, build the README's C example with pkg-config and with
-find_package, run both and the installed Python example against virtual keys
-of the emulator daemon.
+"""The installed package as its users meet it: install the library's
+components (run-time, development, Python) into a fresh prefix, build the
+README's C example with pkg-config and with find_package, run both and the
+installed Python example against virtual keys of the emulator daemon.
 
 Environment: DEDI_BUILD_DIR (the configured build tree), DEDI_README,
 DEDI_CMAKE, DEDI_CC, DEDI_EMULATOR_DAEMON."""
@@ -24,8 +24,9 @@ class InstalledPackageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="dedi-lib-install-")
         cls.prefix = os.path.join(cls.work, "prefix")
-        run([os.environ["DEDI_CMAKE"], "--install", os.environ["DEDI_BUILD_DIR"], "--prefix", cls.prefix,
-             "--component", "LTarskHIDLock"])
+        for component in ("library", "development", "python"):
+            run([os.environ["DEDI_CMAKE"], "--install", os.environ["DEDI_BUILD_DIR"], "--prefix", cls.prefix,
+                 "--component", component])
         cls.source = os.path.join(cls.work, "list_and_read.c")
         with open(cls.source, "w", encoding="utf-8") as f:
             f.write(readme_example(os.environ["DEDI_README"]))

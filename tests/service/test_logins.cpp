@@ -134,6 +134,19 @@ TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
   EXPECT_EQ(NewClient().Login2("bob", kBobPassword), "{ErrNo : 4}");
 }
 
+TEST(HashGate, AHashRunsInASlotOrNotAtAll) {
+  HashGate gate(1, 10ms);
+  bool ran = false;
+  EXPECT_TRUE(gate.Run([&] { ran = true; }));
+  EXPECT_TRUE(ran);
+  EXPECT_THROW(gate.Run([] { throw std::runtime_error("no memory"); }), std::runtime_error);
+  HashGate::Slot held(gate);  // the failed run gave its slot back
+  ASSERT_TRUE(held);
+  ran = false;
+  EXPECT_FALSE(gate.Run([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(Logins, SessionTableAndLogStayWithinTheirBounds) {
   Client kept = LoggedIn();  // a logged-in session outlives a flood of anonymous ones
   for (int i = 0; i < 500; ++i) NewClient("127.0.2.1").Body("/tmlp");

@@ -1,5 +1,7 @@
 // The HTTP exchange under the network client, one implementation per
-// platform (cpp-httplib on Linux, WinHTTP on Windows), chosen in CMake.
+// platform (cpp-httplib on Linux, WinHTTP on Windows), chosen in CMake. Both
+// speak HTTPS when the endpoint asks for it and then verify the service's
+// certificate and name; a certificate that does not verify fails the request.
 //
 // What an implementation must do:
 // - keep one connection open to the service and carry every request on it,
@@ -32,8 +34,11 @@ struct HttpTimeouts {
 };
 
 struct HttpEndpoint {
-  std::string host;  // name or address, as the client's Host setting holds it
-  int port = 0;      // 1 to 65535
+  std::string host;     // name or address, without a scheme
+  int port = 0;         // 1 to 65535
+  bool secure = false;  // HTTPS
+
+  bool operator==(const HttpEndpoint&) const = default;
 };
 
 struct HttpHeader {
@@ -60,7 +65,9 @@ class HttpTransport {
   virtual std::optional<HttpResponse> Send(const HttpEndpoint& endpoint, const HttpRequest& request) = 0;
 };
 
-// The platform's implementation.
-std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts);
+// The platform's implementation. `ca_file`: a PEM file of the authorities
+// that may sign the service's certificate; empty for the system's store.
+// (WinHTTP verifies against the system's store only and ignores it.)
+std::unique_ptr<HttpTransport> CreateHttpTransport(const HttpTimeouts& timeouts, const std::string& ca_file);
 
 }  // namespace dedi

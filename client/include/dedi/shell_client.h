@@ -36,7 +36,9 @@ class CookieJar;
 
 class ShellClient {
  public:
-  explicit ShellClient(const HttpTimeouts& timeouts = {});
+  // `ca_file`: a PEM file of the authorities that may sign an HTTPS service's
+  // certificate; empty for DEDI_CA_FILE, or else the system's store.
+  explicit ShellClient(const HttpTimeouts& timeouts = {}, std::string ca_file = {});
   ~ShellClient();
   ShellClient(const ShellClient&) = delete;
   ShellClient& operator=(const ShellClient&) = delete;
@@ -46,6 +48,8 @@ class ShellClient {
   // defaults (host "127.0.0.1", port 8074); sets the error number to 0. Until
   // then every request fails with 30. A second call keeps client and settings.
   void init();
+  // A name or address; "https://" in front asks for HTTPS, and a service whose
+  // certificate does not verify then answers nothing (30).
   std::u16string Host() const;
   void SetHost(std::u16string_view value);
   // 0 while no port is set.
@@ -127,6 +131,7 @@ class ShellClient {
   std::u16string ResultOnlyCommand(std::u16string_view name);
 
   HttpTimeouts timeouts_;
+  std::string ca_file_;
   mutable std::mutex mutex_;
   std::unique_ptr<HttpTransport> transport_;
   std::unique_ptr<CookieJar> cookies_;

@@ -1,4 +1,5 @@
 """What a flood of clients can make the real service spend stays bounded."""
+import os
 import re
 import shutil
 import subprocess
@@ -39,7 +40,10 @@ class CookielessFlood(unittest.TestCase):
         self.assertGreaterEqual(sent, FLOOD_REQUESTS)
         grown = resident_kib(service.process.pid) - before
         print(f"\n{sent} cookie-less requests: resident memory grew by {grown} KiB (bound {RSS_GROWTH_BOUND_KIB} KiB)")
-        self.assertLess(grown, RSS_GROWTH_BOUND_KIB)
+        if not os.environ.get("DEDI_SANITIZED"):
+            # A sanitizer's quarantine and shadow memory grow with the traffic
+            # whatever the program keeps; there the flood checks the answers only.
+            self.assertLess(grown, RSS_GROWTH_BOUND_KIB)
         # Still serving, and every session it keeps is within the bound.
         self.assertIn("<form", client.get("/tmlp"))
 

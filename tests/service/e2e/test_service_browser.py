@@ -1,11 +1,15 @@
-"""The administration pages in headless Chromium: logins, the form check and
-saving the configuration."""
+"""The administration pages in headless Chromium: logins, the form check,
+saving the configuration, the status and users pages, and a form of another
+site. With THLWEB_SCREENSHOTS naming a folder, the status and users pages are
+photographed into it."""
+import http.server
 import os
 import shutil
 import tempfile
+import threading
 import unittest
 
-from service_harness import Service
+from service_harness import EMULATOR, Emulator, Service
 
 try:
     from selenium import webdriver
@@ -25,7 +29,9 @@ CHROMEDRIVER = shutil.which("chromedriver")
 class AdministrationPages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Service().start()
+        cls.service = Service()
+        cls.emulator = Emulator(cls.service.folder, ["0A1B2C3D", "5E6F7A8B"]) if EMULATOR else None
+        cls.service.start(cls.emulator)
         cls.profile = tempfile.mkdtemp(prefix="thlweb-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -41,6 +47,8 @@ class AdministrationPages(unittest.TestCase):
         cls.browser.quit()
         shutil.rmtree(cls.profile, ignore_errors=True)
         cls.service.close()
+        if cls.emulator:
+            cls.emulator.stop()
 
     def setUp(self):
         self.browser.delete_all_cookies()
@@ -124,6 +132,105 @@ class AdministrationPages(unittest.TestCase):
         self.assertIn("to apply new port please restart the service.", self.text())
         self.assertEqual(self.browser.find_element(By.NAME, "Portnum").get_attribute("value"), "9123")
         self.assertEqual(self.service.config(), (9123, 1))
+
+    def photograph(self, name):
+        folder = os.environ.get("THLWEB_SCREENSHOTS")
+        if folder:
+            self.browser.set_window_size(800, 1100)
+            self.browser.save_screenshot(os.path.join(folder, name))
+
+    def cells(self, table_id):
+        rows = self.browser.find_elements(By.CSS_SELECTOR, f"#{table_id} tr")
+        return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")] for row in rows[1:]]
+
+    def test_status_page_lists_keys_sessions_and_the_log(self):
+        self.open("/status")
+        self.assertTrue(self.browser.current_url.endswith("/home?err=2"))
+        program = self.service.client()
+        self.assertEqual(program.login2("bob", "bob-Pass1"), "{ErrNo : 0}")
+        if self.emulator:
+            self.assertEqual(program.cmd("SelectDevice(10.27.44.61)"), "{  ErrNo : 21 }")
+        self.login("admin", self.service.admin_password)
+        self.open("/status")
+        if self.emulator:
+            self.assertEqual(self.cells("keys"), [["10.27.44.61", "9.2", "Ready"], ["94.111.122.139", "9.2", "Ready"]])
+        sessions = self.cells("sessions")
+        self.assertEqual(sessions[0][:3], ["admin", "127.0.0.1", "none"])  # the browser's own, used last
+        self.assertIn(["bob", "127.0.0.1", "10.27.44.61" if self.emulator else "none"], [row[:3] for row in sessions])
+        self.assertRegex(self.browser.find_element(By.ID, "session-log").text, r"^[0-9a-f]{32}@127\.0\.0\.1")
+        self.photograph("service-status.png")
+
+    def test_users_page_adds_changes_and_removes_users(self):
+        self.service.admin("add-user", "<i>eve</i>", stdin="eve-Pass")
+        self.login("admin", self.service.admin_password)
+        self.open("/users")
+        self.assertIn(["<i>eve</i>", "no"], [row[:2] for row in self.cells("users")])
+        form = self.browser.find_element(By.ID, "adduser")
+        form.find_element(By.NAME, "name").send_keys("dave")
+        form.find_element(By.NAME, "pwd").send_keys("dave-Pass")
+        form.find_element(By.NAME, "admin").click()
+        self.submit()
+        self.assertTrue(self.browser.current_url.endswith("/users?err=0"))
+        self.assertIn("Changes saved!", self.text())
+        self.assertIn(["dave", "yes"], [row[:2] for row in self.cells("users")])
+        self.assertEqual(self.service.client().login2("dave", "dave-Pass"), "{ErrNo : 0}")
+
+        def row_form(user, form_class):
+            return self.browser.find_element(By.CSS_SELECTOR, f'tr[data-user="{user}"] form.{form_class}')
+
+        def press(form, confirm=False):
+            page = self.browser.find_element(By.TAG_NAME, "html")
+            form.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+            if confirm:
+                self.browser.switch_to.alert.accept()
+            WebDriverWait(self.browser, 10).until(expected_conditions.staleness_of(page))
+
+        form = row_form("dave", "setpassword")
+        form.find_element(By.NAME, "pwd").send_keys("other-Pass")
+        press(form)
+        self.assertEqual(self.service.client().login2("dave", "other-Pass"), "{ErrNo : 0}")
+        press(row_form("dave", "setadmin"))
+        self.assertIn(["dave", "no"], [row[:2] for row in self.cells("users")])
+        press(row_form("admin", "deluser"), confirm=True)
+        self.assertIn("The user admin is always an administrator and cannot be removed!", self.text())
+        self.photograph("service-users.png")
+        press(row_form("dave", "deluser"), confirm=True)
+        self.assertNotIn("dave", [row[0] for row in self.cells("users")])
+        self.assertNotIn("other-Pass", self.browser.page_source)
+
+    def test_a_form_of_another_site_changes_nothing(self):
+        self.login("admin", self.service.admin_password)
+        self.open("/cfg")
+        target = f"http://127.0.0.1:{self.service.port}/act"
+        attack = (f'<form method="POST" action="{target}"><input name="action" value="savecfg">'
+                  '<input name="Portnum" value="9999"><input name="remoteweb" value="ON"></form>'
+                  '<script>document.forms[0].submit()</script>').encode()
+
+        class Page(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+                self.wfile.write(attack)
+
+            def log_message(self, *args):
+                pass
+
+        # Threads, so that an idle connection the browser opened ahead does not hold the server.
+        other_site = http.server.ThreadingHTTPServer(("127.0.0.2", 0), Page)
+        other_site.daemon_threads = True
+        other_site.block_on_close = False
+        threading.Thread(target=other_site.serve_forever, daemon=True).start()
+        try:
+            self.browser.get(f"http://127.0.0.2:{other_site.server_port}/")
+            WebDriverWait(self.browser, 10).until(lambda b: b.current_url.startswith(target[:-4]))
+        finally:
+            other_site.shutdown()
+            other_site.server_close()
+        # The browser sent the post without the session cookie (SameSite=Lax),
+        # so it came from no administrator.
+        self.assertTrue(self.browser.current_url.endswith("/home?err=2"), self.browser.current_url)
+        self.assertEqual(self.service.config(), (self.service.port, 0))
 
 
 if __name__ == "__main__":

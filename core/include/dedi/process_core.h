@@ -1,33 +1,40 @@
-// The device access core of this process as the automation members reach
-// it: one registry (variant Library) between Init and Finalize, shared by
-// every object, and the error number, which lives on while there is no
-// registry. Nothing here catches: a fault that escapes the core reaches the
-// member's boundary (E_UNEXPECTED) and leaves the error number as it was.
+// The device access core of a process as the native library's exports and
+// the automation members reach it: one registry (variant Library) between
+// Init and Finalize, shared by every caller, and the error number, which
+// lives on while there is no registry.
+//
+// Callers of several threads share it (the automation object is registered
+// "Both"), so one mutex serialises every operation on it, the rebuild of the
+// device list at the start of an operation included: no thread can free a
+// device object another one is using. Nothing here catches; faults reach the
+// caller's boundary after the mutex is released.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "dedi/device_registry.h"
 #include "dedi/errors.h"
 
-namespace dedi::com {
+namespace dedi::process {
 
 // Init: creates the registry, or keeps the one that exists.
-void StartCore();
+void Start();
 // Finalize: destroys it; without one, nothing happens.
-void StopCore();
-// Whether a registry exists (the server stays loaded while it does).
-bool CoreRunning();
+void Stop();
+// Whether a registry exists.
+bool Running();
 
-std::uint8_t CoreErrorNumber();
+std::uint8_t ErrorNumber();
+void SetErrorNumber(std::uint8_t number);
 
 // Runs `op` on the registry; without one the error becomes 1 ("Device not
-// found") and `fallback` is the result, as the native library does.
+// found") and `fallback` is the result.
 template <typename Result, typename Op>
 Result OnRegistry(Result fallback, Op&& op);
 
-// The same behind the gate of the device members: with nothing selected
+// The same behind the gate of the device operations: with nothing selected
 // the error becomes 132 and `op` does not run.
 template <typename Result, typename Op>
 Result OnSelectedKey(Result fallback, Op&& op);
@@ -45,14 +52,17 @@ auto QueryRegistry(Op&& op) -> decltype(op(std::declval<TclsHID&>()));
 
 // ---- implementation ---------------------------------------------------------
 
-TclsHID* CoreRegistry();
-void SetCoreErrorNumber(std::uint8_t number);
+// Recursive: an operation may read the error number while it holds it.
+std::recursive_mutex& Mutex();
+// Only with Mutex() held.
+TclsHID* Registry();
 
 template <typename Result, typename Op>
 Result OnRegistry(Result fallback, Op&& op) {
-  TclsHID* core = CoreRegistry();
+  std::lock_guard lock(Mutex());
+  TclsHID* core = Registry();
   if (!core) {
-    SetCoreErrorNumber(err::kDeviceNotFound);
+    SetErrorNumber(err::kDeviceNotFound);
     return fallback;
   }
   return std::forward<Op>(op)(*core);
@@ -84,9 +94,10 @@ void OnSelectedKey(Op&& op) {
 
 template <typename Op>
 auto QueryRegistry(Op&& op) -> decltype(op(std::declval<TclsHID&>())) {
-  TclsHID* core = CoreRegistry();
+  std::lock_guard lock(Mutex());
+  TclsHID* core = Registry();
   if (!core) return {};
   return std::forward<Op>(op)(*core);
 }
 
-}  // namespace dedi::com
+}  // namespace dedi::process

@@ -1,13 +1,14 @@
-#include "automation_core.h"
+#include "dedi/process_core.h"
 
 #include <memory>
 
 #include "dedi/hid.h"
 
-namespace dedi::com {
+namespace dedi::process {
 namespace {
 
-// A plain pointer: loading and unloading the server run no code.
+// Plain pointers: loading and unloading the library run no code, and a
+// thread still calling while the process ends finds the mutex alive.
 TclsHID* registry = nullptr;
 std::uint8_t error_without_registry = 0;
 
@@ -22,7 +23,15 @@ std::unique_ptr<HidController> DefaultController() {
 
 }  // namespace
 
-void StartCore() {
+std::recursive_mutex& Mutex() {
+  static auto* mutex = new std::recursive_mutex;
+  return *mutex;
+}
+
+TclsHID* Registry() { return registry; }
+
+void Start() {
+  std::lock_guard lock(Mutex());
   if (registry) return;
   CoreOptions options;
   options.variant = CoreVariant::Library;
@@ -30,20 +39,26 @@ void StartCore() {
   registry->SetLastError(error_without_registry);
 }
 
-void StopCore() {
+void Stop() {
+  std::lock_guard lock(Mutex());
   if (!registry) return;
   error_without_registry = registry->LastError();
   delete registry;
   registry = nullptr;
 }
 
-bool CoreRunning() { return registry != nullptr; }
+bool Running() {
+  std::lock_guard lock(Mutex());
+  return registry != nullptr;
+}
 
-TclsHID* CoreRegistry() { return registry; }
+std::uint8_t ErrorNumber() {
+  std::lock_guard lock(Mutex());
+  return registry ? registry->LastError() : error_without_registry;
+}
 
-std::uint8_t CoreErrorNumber() { return registry ? registry->LastError() : error_without_registry; }
-
-void SetCoreErrorNumber(std::uint8_t number) {
+void SetErrorNumber(std::uint8_t number) {
+  std::lock_guard lock(Mutex());
   if (registry) {
     registry->SetLastError(number);
   } else {
@@ -51,4 +66,4 @@ void SetCoreErrorNumber(std::uint8_t number) {
   }
 }
 
-}  // namespace dedi::com
+}  // namespace dedi::process

@@ -1,0 +1,124 @@
+; Windows installer of the Dedi host software for 64-bit Windows: the native
+; library and the two COM servers in their 32-bit and 64-bit builds, as users
+; get them (the builds' dist/ variants take no virtual keys; XTarskShell has
+; no device access and exists once).
+; makensis -DVERSION=x.y.z -DWIN32_DIR=<win32 build> -DWIN64_DIR=<win64 build>
+;          -DOUTFILE=<setup.exe> dedi-setup.nsi
+; Silent: setup.exe /S [/D=folder]; uninstall.exe /S.
+
+Unicode true
+Target amd64-unicode
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+
+!ifndef VERSION | WIN32_DIR | WIN64_DIR | OUTFILE
+  !error "define VERSION, WIN32_DIR, WIN64_DIR and OUTFILE"
+!endif
+
+!define PRODUCT "Tarsk HID Dedi"
+!define PUBLISHER "Tarsk Melgor Corp."
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarskHIDDedi"
+; 32-bit programs find their DLLs here (the 64-bit system folder is System32).
+!define SYSDIR32 "$WINDIR\SysWOW64"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PRODUCT}"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "FileDescription" "${PRODUCT} setup"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
+
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; Runs regsvr32 of the server's bitness on it; a failure stops the setup.
+!macro Regsvr32 REGSVR32 ARGS DLL
+  DetailPrint "Registering ${DLL}"
+  ClearErrors
+  ExecWait '"${REGSVR32}" ${ARGS} "${DLL}"' $0
+  ${If} ${Errors}
+  ${OrIf} $0 <> 0
+    Abort "regsvr32 ${ARGS} failed on ${DLL} (exit code $0)"
+  ${EndIf}
+!macroend
+
+; Unregistering goes on past a failure, so the rest is still removed.
+!macro Unregsvr32 REGSVR32 DLL
+  ${If} ${FileExists} "${DLL}"
+    DetailPrint "Unregistering ${DLL}"
+    ExecWait '"${REGSVR32}" /u /s "${DLL}"'
+  ${EndIf}
+!macroend
+
+Function .onInit
+  SetRegView 64
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+FunctionEnd
+
+Section "Library and COM servers" SecMain
+  SectionIn RO
+
+  ; The native library, where programs that load it by name find it.
+  SetOutPath "$SYSDIR"
+  File "${WIN64_DIR}\dist\LTarskHIDLock64.dll"
+  SetOutPath "${SYSDIR32}"
+  File "${WIN32_DIR}\dist\LTarskHIDLock.dll"
+
+  ; The COM servers, each registered by the regsvr32 of its own bitness.
+  SetOutPath "$INSTDIR"
+  File "${WIN64_DIR}\dist\XTarskHIDLock64.dll"
+  File "${WIN64_DIR}\com\shell\XTarskShell64.dll"
+  SetOutPath "$INSTDIR\x86"
+  File "${WIN32_DIR}\dist\XTarskHIDLock.dll"
+  File "${WIN32_DIR}\com\shell\XTarskShell.dll"
+  !insertmacro Regsvr32 "$SYSDIR\regsvr32.exe" "/s" "$INSTDIR\XTarskHIDLock64.dll"
+  !insertmacro Regsvr32 "$SYSDIR\regsvr32.exe" "/s" "$INSTDIR\XTarskShell64.dll"
+  !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskHIDLock.dll"
+  !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskShell.dll"
+
+  ; The entry in the system's list of programs.
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  !insertmacro Unregsvr32 "$SYSDIR\regsvr32.exe" "$INSTDIR\XTarskHIDLock64.dll"
+  !insertmacro Unregsvr32 "$SYSDIR\regsvr32.exe" "$INSTDIR\XTarskShell64.dll"
+  !insertmacro Unregsvr32 "${SYSDIR32}\regsvr32.exe" "$INSTDIR\x86\XTarskHIDLock.dll"
+  !insertmacro Unregsvr32 "${SYSDIR32}\regsvr32.exe" "$INSTDIR\x86\XTarskShell.dll"
+
+  Delete "$SYSDIR\LTarskHIDLock64.dll"
+  Delete "${SYSDIR32}\LTarskHIDLock.dll"
+  Delete "$INSTDIR\XTarskHIDLock64.dll"
+  Delete "$INSTDIR\XTarskShell64.dll"
+  Delete "$INSTDIR\x86\XTarskHIDLock.dll"
+  Delete "$INSTDIR\x86\XTarskShell.dll"
+  RMDir "$INSTDIR\x86"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds what users install, into build/packages/:
+#   the Debian packages from the dist configuration, checked by lintian;
+#   the Windows installer from the Windows builds (32- and 64-bit).
+# Each part can be asked for alone: make-packages.sh [deb] [windows].
+# JOBS sets the build's parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+jobs="${JOBS:-$(nproc)}"
+out="$PWD/build/packages"
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(deb windows)
+version=$(sed -n 's/^project(dedi VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+debian_packages() {
+  local preset=dist
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  rm -rf "build/$preset/packages"
+  (cd "build/$preset" && cpack -G DEB)
+  mkdir -p "$out"
+  rm -f "$out"/*.deb
+  cp "build/$preset/packages"/*.deb "$out/"
+  echo "-- lintian"
+  lintian --fail-on error "$out"/*.deb
+  ls -s --block-size=K "$out"/*.deb
+}
+
+windows_installer() {
+  local preset
+  for preset in win32 win64; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs" --target ltarsk_hidlock_dll_dist xtarsk_hidlock_dist xtarsk_shell
+  done
+  mkdir -p "$out"
+  local setup="$out/TarskHIDDedi-$version-setup.exe"
+  makensis -V2 -DVERSION="$version" -DWIN32_DIR="$PWD/build/win32" -DWIN64_DIR="$PWD/build/win64" \
+    -DOUTFILE="$setup" packaging/windows/dedi-setup.nsi
+  ls -s --block-size=K "$setup"
+}
+
+for part in "${parts[@]}"; do
+  case $part in
+    deb) debian_packages ;;
+    windows) windows_installer ;;
+    *) echo "usage: make-packages.sh [deb] [windows]" >&2; exit 2 ;;
+  esac
+done
