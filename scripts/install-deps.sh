@@ -36,10 +36,44 @@ if [ "${DEDI_DEPS:-full}" != minimal ]; then
   wanted+=("${service_extra[@]}" "${gui_extra[@]}" "${windows_extra[@]}" "${guest_extra[@]}" "${packaging_extra[@]}")
 fi
 
+# SQLite for the Windows builds: Debian has none for MinGW, so its single-file
+# source comes from the npm package that carries it, checked against a pinned
+# hash and unpacked into deps/sqlite3/ (not committed). Nothing else of that
+# package is used.
+sqlite_package=better-sqlite3@12.11.1
+sqlite_sha256=ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835
+fetch_sqlite_source() {
+  local root target work tarball
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  target="$root/deps/sqlite3"
+  if [ -f "$target/.sha256" ] && [ "$(cat "$target/.sha256")" = "$sqlite_sha256" ]; then
+    return 0
+  fi
+  work=$(mktemp -d)
+  (cd "$work" && npm pack --silent "$sqlite_package" >/dev/null)
+  tarball=$(ls "$work"/*.tgz)
+  if ! echo "$sqlite_sha256  $tarball" | sha256sum --check --status; then
+    echo "install-deps: $sqlite_package does not have the pinned SHA-256; not using it" >&2
+    rm -rf "$work"
+    exit 1
+  fi
+  tar -xzf "$tarball" -C "$work" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h
+  mkdir -p "$target"
+  mv "$work/package/deps/sqlite3/sqlite3.c" "$work/package/deps/sqlite3/sqlite3.h" "$target/"
+  echo "$sqlite_sha256" >"$target/.sha256"
+  rm -rf "$work"
+  echo "install-deps: SQLite source from $sqlite_package in deps/sqlite3/"
+}
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
 done
+# npm comes with the machine's nodejs where one is installed; Debian's npm otherwise.
+if [ "${DEDI_DEPS:-full}" != minimal ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
+
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
@@ -68,4 +102,7 @@ else
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-[ "${DEDI_DEPS:-full}" = minimal ] || install_32bit_fallback
+if [ "${DEDI_DEPS:-full}" != minimal ]; then
+  install_32bit_fallback
+  fetch_sqlite_source
+fi

@@ -1,11 +1,11 @@
 #include "config_db.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <utility>
 
 #include "password_hash.h"
+#include "utf8_path.h"
 
 namespace dedi::service {
 namespace {
@@ -59,9 +59,10 @@ class Statement {
 
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  const std::u8string name = file.u8string();  // SQLite takes UTF-8 names on every platform
+  const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = "cannot open the database " + file.string() + ": " +
+    std::string message = "cannot open the database " + Utf8Text(file) + ": " +
                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     throw DatabaseError(message);
@@ -82,13 +83,15 @@ ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
 }
 
 void ConfigDb::Create(const std::filesystem::path& file) {
-  if (std::filesystem::exists(file)) throw DatabaseError("the database " + file.string() + " already exists");
+  if (std::filesystem::exists(file)) throw DatabaseError("the database " + Utf8Text(file) + " already exists");
   std::filesystem::path temporary = file;
   temporary += ".new";
   std::filesystem::remove(temporary);
   try {
     ConfigDb db(OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
-    ::chmod(temporary.c_str(), S_IRUSR | S_IWUSR);  // it holds password hashes
+    // It holds password hashes. (Windows keeps only the read-only bit here; the
+    // install folder's access list guards the file there.)
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     db.Execute("BEGIN");
     db.Execute(kSchema);
     Statement(db.db_, "INSERT INTO tbCfg (TCPport, RemoteWeb) VALUES (?1, 0)").Bind(1, kDefaultPort).Step();

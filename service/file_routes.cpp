@@ -1,6 +1,7 @@
 #include "file_routes.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::size_t kImagePrefixLength = 5;  // "/img/"
 
-std::optional<std::string> ReadWholeFile(const std::string& file) {
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes;
@@ -25,7 +26,7 @@ std::optional<std::string> ReadWholeFile(const std::string& file) {
   return bytes;
 }
 
-WebAnswer FileAnswer(const WebRequest& request, const ServiceState& state, const std::string& file,
+WebAnswer FileAnswer(const WebRequest& request, const ServiceState& state, const std::filesystem::path& file,
                      const char* content_type) {
   auto bytes = ReadWholeFile(file);
   if (!bytes) return UnavailableAnswer(request, state);
@@ -45,11 +46,11 @@ bool IsPlainFileName(std::string_view name) {
 WebAnswer ImageRoute(const WebRequest& request, ServiceState& state) {
   const std::string name = LowerAscii(request.path.substr(kImagePrefixLength));
   if (!IsPlainFileName(name)) return UnavailableAnswer(request, state);
-  return FileAnswer(request, state, state.folder->ExtractServicePath() + "img/" + name, "image/jpeg");
+  return FileAnswer(request, state, state.folder->File("img/" + name), "image/jpeg");
 }
 
 WebAnswer SampleRoute(const WebRequest& request, ServiceState& state) {
-  return FileAnswer(request, state, state.folder->ExtractServicePath() + "sample.htm", "text/html");
+  return FileAnswer(request, state, state.folder->File("sample.htm"), "text/html");
 }
 
 WebAnswer UnavailableAnswer(const WebRequest& request, const ServiceState& state) {

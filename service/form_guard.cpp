@@ -1,8 +1,7 @@
 #include "form_guard.h"
 
-#include <sodium.h>
-
 #include "html_escape.h"
+#include "platform_crypto.h"
 #include "session_store.h"
 
 namespace dedi::service {
@@ -17,7 +16,10 @@ std::string AuthorityOf(const std::string& url) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+  const auto bytes = [](const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  return ConstantTimeEquals(bytes(a), bytes(b));
 }
 
 bool LowerEquals(const std::string& a, const std::string& b) {

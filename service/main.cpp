@@ -1,6 +1,5 @@
 // THLwebService: the sharing service and its administration commands.
 #include <CLI/CLI.hpp>
-#include <signal.h>
 
 #include <filesystem>
 #include <iostream>
@@ -10,36 +9,21 @@
 #include "dedi/device_registry.h"
 #include "dedi/hid.h"
 #include "password_hash.h"
-#include "service_host.h"
+#include "service_control.h"
 #include "service_log.h"
 #include "service_settings.h"
-#include "systemd_unit.h"
+#include "utf8_path.h"
 
 namespace {
 
 using namespace dedi::service;
 
-std::filesystem::path DatabasePath(InstallFolder& folder) { return folder.ExtractServicePath() + kDatabaseFileName; }
+std::filesystem::path DatabasePath(InstallFolder& folder) { return folder.File(kDatabaseFileName); }
 
-// Runs in the foreground until SIGTERM or SIGINT, as systemd expects.
-int Run(InstallFolder& folder) {
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
-
-  const HostSettings settings = HostSettings::From(SettingsFile::Read(SettingsFilePath()));
-  ServiceHost host(folder, settings, [] {
-    dedi::CoreOptions options;
-    options.variant = dedi::CoreVariant::Service;
-    return std::make_unique<dedi::TclsHID>(dedi::make_default_hid_controller(), options);
-  });
-  host.ServiceStart();
-  int received = 0;
-  sigwait(&stop_signals, &received);
-  host.ServiceStop();
-  return 0;
+std::unique_ptr<dedi::TclsHID> MakeServiceRegistry() {
+  dedi::CoreOptions options;
+  options.variant = dedi::CoreVariant::Service;
+  return std::make_unique<dedi::TclsHID>(dedi::make_default_hid_controller(), options);
 }
 
 std::string ReadPassword(bool generate) {
@@ -58,16 +42,19 @@ std::string ReadPassword(bool generate) {
 
 int main(int argc, char** argv) {
   CLI::App app{"THLwebService: shares the USB keys of this computer over HTTP.\n"
-               "Settings: " + SettingsFilePath().string() + " (THLWEB_SETTINGS overrides), with Path=<install folder>."};
+               "Settings: " + SettingsLocation() + ", with Path=<install folder>."};
   app.require_subcommand(1);
 
-  auto* run = app.add_subcommand("run", "Run the service in the foreground until SIGTERM (what systemd starts)");
+  auto* run = app.add_subcommand("run", "Run the service in the foreground until stopped (SIGTERM, Ctrl+C)");
+  auto* service = app.add_subcommand(
+      "service", "What the service manager starts (Windows: only the service control manager; Linux: as run)");
 
   std::string silent;
   auto* install = app.add_subcommand(
-      "INSTALL", "Install the service as the systemd unit THLwebSvc.service, run as the system user dedi");
+      "INSTALL", "Register the service \"THLwebSvc\" with the service manager (Linux: the systemd unit "
+                 "THLwebSvc.service, run as the system user dedi)");
   install->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
-  auto* uninstall = app.add_subcommand("UNINSTALL", "Remove the service's systemd unit");
+  auto* uninstall = app.add_subcommand("UNINSTALL", "Stop the service and remove it from the service manager");
   uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
 
   bool admin_account = false;
@@ -97,20 +84,19 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
-  InstallFolder folder(SettingsFilePath(), FallbackLogPath());
+  InstallFolder folder(ReadServiceSettings, FallbackLogPath());
   try {
-    if (*run) return Run(folder);
+    if (*run) return RunInForeground(folder, MakeServiceRegistry);
+    if (*service) return RunUnderServiceManager(folder, MakeServiceRegistry);
     if (*install || *uninstall) {
-      const std::string message = *install
-                                      ? InstallUnit(std::filesystem::canonical("/proc/self/exe"), folder.ExtractServicePath())
-                                      : UninstallUnit();
+      const std::string message = *install ? InstallService(folder) : UninstallService();
       if (silent.empty()) std::cout << message << "\n";
       return 0;
     }
     const std::filesystem::path db_file = DatabasePath(folder);
     if (*create_db) {
       ConfigDb::Create(db_file);
-      std::cout << "created " << db_file.string() << "\n";
+      std::cout << "created " << Utf8Text(db_file) << "\n";
       if (admin_account) {
         ConfigDb db = ConfigDb::Open(db_file);
         const std::string password = GeneratePassword();

@@ -5,6 +5,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "pbkdf2_password.h"
+
 namespace dedi::service {
 namespace {
 
@@ -14,6 +16,7 @@ void InitSodium() {
 
 }  // namespace
 
+// New hashes are Argon2id; the PBKDF2 form of the Windows service is read too.
 std::string HashPassword(std::string_view password) {
   InitSodium();
   std::array<char, crypto_pwhash_STRBYTES> hash{};
@@ -24,18 +27,10 @@ std::string HashPassword(std::string_view password) {
 }
 
 bool VerifyPassword(const std::string& stored_hash, std::string_view password) {
+  if (IsPbkdf2Hash(stored_hash)) return VerifyPbkdf2Password(stored_hash, password);
   InitSodium();
   if (stored_hash.size() >= crypto_pwhash_STRBYTES) return false;
   return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
-}
-
-std::string GeneratePassword(std::size_t length) {
-  InitSodium();
-  static constexpr std::string_view kAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-  std::string password;
-  for (std::size_t i = 0; i < length; ++i)
-    password += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
-  return password;
 }
 
 }  // namespace dedi::service

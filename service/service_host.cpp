@@ -27,7 +27,7 @@ void ServiceHost::ServiceStart() {
     std::unique_lock guard(dispatcher_.Lock());  // requests wait until the service is complete
     state_.session_count = 0;
     state_.logged_in_count = 0;
-    db_ = ConfigDb::Open(folder_.ExtractServicePath() + kDatabaseFileName);
+    db_ = ConfigDb::Open(folder_.File(kDatabaseFileName));
     state_.db = &*db_;
     log_.LogDoing("Start stage 2");
     state_.running_port = db_->ReadConfig().TCPport;
@@ -66,6 +66,15 @@ void ServiceHost::ServiceStop() {
     log_.LogDoing("Stop stage 4");
   } catch (const std::exception& error) {
     log_.LogFailure("Stop", error.what());
+  }
+}
+
+void ServiceHost::ServiceShutdown() {
+  try {
+    log_.LogDoing("Shutdown");
+    ServiceStop();
+  } catch (const std::exception& error) {
+    log_.LogFailure("Shutdown", error.what());
   }
 }
 

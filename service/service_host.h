@@ -30,6 +30,8 @@ class ServiceHost {
 
   void ServiceStart();
   void ServiceStop();
+  // The system is shutting down: logged, then the stop sequence.
+  void ServiceShutdown();
 
   RequestDispatcher& Dispatcher() { return dispatcher_; }
   // The state is shared with the request threads: read it under Dispatcher().Lock().

@@ -1,36 +1,33 @@
 #include "service_log.h"
 
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
-#include "service_settings.h"
+#include "utf8_path.h"
 
 namespace dedi::service {
 namespace {
 
-std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, length);
-}
+// Windows' text files end their lines with CR LF.
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\r\n";
+#else
+constexpr const char* kLineEnd = "\n";
+#endif
 
 }  // namespace
 
 void AppendLogLine(const std::filesystem::path& file, std::string_view fields) {
   std::ofstream out(file, std::ios::app | std::ios::binary);
-  if (!out) throw std::runtime_error("cannot open the log file " + file.string());
-  out << LocalDateTime() << '\t' << fields << '\n';
+  if (!out) throw std::runtime_error("cannot open the log file " + Utf8Text(file));
+  out << LocalDateTime() << '\t' << fields << kLineEnd;
   out.close();
-  if (!out) throw std::runtime_error("cannot write the log file " + file.string());
+  if (!out) throw std::runtime_error("cannot write the log file " + Utf8Text(file));
 }
 
 std::string InstallFolder::ExtractServicePath() {
   if (!ServicePath.empty()) return ServicePath;
-  const SettingsFile settings = SettingsFile::Read(settings_file_);
+  const SettingsFile settings = read_settings_();
   if (settings.status == SettingsStatus::Missing) {
     AppendLogLine(fallback_log_, "Doing Registery key not exist");
     return {};
@@ -40,12 +37,17 @@ std::string InstallFolder::ExtractServicePath() {
     return {};
   }
   std::string path = settings.Value("Path").value_or("");
-  if (!path.empty() && path.back() != '/') path += '/';
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  if (!path.empty() && path.back() != '/' && path.back() != separator) path += separator;
   ServicePath = path;
   return ServicePath;
 }
 
-std::filesystem::path ServiceLog::MainLog() { return folder_.ExtractServicePath() + kErrorLogFileName; }
+std::filesystem::path InstallFolder::File(std::string_view name) {
+  return PathFromUtf8(ExtractServicePath() + std::string(name));
+}
+
+std::filesystem::path ServiceLog::MainLog() { return folder_.File(kErrorLogFileName); }
 
 void ServiceLog::LogDoing(std::string_view stateName, bool ExtractAppFolder) {
   const std::filesystem::path file = ExtractAppFolder ? MainLog() : folder_.FallbackLog();

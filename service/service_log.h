@@ -4,8 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "service_settings.h"
 
 namespace dedi::service {
 
@@ -14,19 +17,29 @@ inline constexpr const char* kErrorLogFileName = "errlog.txt";
 // Appends one line; throws std::runtime_error when it cannot be written.
 void AppendLogLine(const std::filesystem::path& file, std::string_view fields);
 
-// The install folder from the settings file, looked up until found once.
+// The platform's "system short date, blank, long time" of the present moment.
+std::string LocalDateTime();
+
+// The install folder from the settings, looked up until found once.
 class InstallFolder {
  public:
-  InstallFolder(std::filesystem::path settings_file, std::filesystem::path fallback_log)
-      : settings_file_(std::move(settings_file)), fallback_log_(std::move(fallback_log)) {}
+  using SettingsReader = std::function<SettingsFile()>;
+
+  InstallFolder(SettingsReader read_settings, std::filesystem::path fallback_log)
+      : read_settings_(std::move(read_settings)), fallback_log_(std::move(fallback_log)) {}
+  // From a settings file.
+  InstallFolder(const std::filesystem::path& settings_file, std::filesystem::path fallback_log)
+      : InstallFolder([settings_file] { return SettingsFile::Read(settings_file); }, std::move(fallback_log)) {}
 
   // The folder with a trailing separator, or empty when the settings do not
   // name one (files are then taken from the current folder).
   std::string ExtractServicePath();
+  // A file of the install folder (of the current folder while none is known).
+  std::filesystem::path File(std::string_view name);
   const std::filesystem::path& FallbackLog() const { return fallback_log_; }
 
  private:
-  std::filesystem::path settings_file_;
+  SettingsReader read_settings_;
   std::filesystem::path fallback_log_;
   std::string ServicePath;
 };

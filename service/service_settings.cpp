@@ -1,16 +1,10 @@
 #include "service_settings.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 namespace dedi::service {
 namespace {
-
-std::filesystem::path FromEnvironment(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return (value && *value) ? std::filesystem::path(value) : std::filesystem::path(fallback);
-}
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -74,9 +68,6 @@ HttpServerSettings HttpFrom(const SettingsFile& file) {
 }
 
 }  // namespace
-
-std::filesystem::path SettingsFilePath() { return FromEnvironment("THLWEB_SETTINGS", kDefaultSettingsFile); }
-std::filesystem::path FallbackLogPath() { return FromEnvironment("THLWEB_FALLBACK_LOG", kDefaultFallbackLog); }
 
 SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
   SettingsFile settings;

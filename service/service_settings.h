@@ -1,5 +1,6 @@
-// The settings file plays the role the registry plays on Windows: it names the
-// install folder and, for the host, where to listen and the session time-out.
+// The service's settings: the install folder and, for the host, where to
+// listen and the session time-out. Linux keeps them in a settings file,
+// Windows as string values of the service's registry key ("Path", ...):
 //
 //   /etc/dedi/THLwebService.conf   (or the file named by THLWEB_SETTINGS)
 //   Path=/var/lib/dedi/THLwebService/
@@ -24,9 +25,10 @@ namespace dedi::service {
 
 inline constexpr const char* kDefaultSettingsFile = "/etc/dedi/THLwebService.conf";
 inline constexpr const char* kDefaultFallbackLog = "/var/log/TarskWSerrLog.txt";
+// On Windows the settings are the values of this key under HKEY_LOCAL_MACHINE.
+inline constexpr const char* kSettingsRegistryKey = "Software\\Tarsk Melgor Corp.\\TarskHIDlock Sharing Server";
 
-std::filesystem::path SettingsFilePath();  // THLWEB_SETTINGS or the default
-std::filesystem::path FallbackLogPath();   // THLWEB_FALLBACK_LOG or the default
+std::filesystem::path SettingsFilePath();  // THLWEB_SETTINGS or the default (Linux)
 
 enum class SettingsStatus { Read, Missing, Unreadable };
 
@@ -37,6 +39,12 @@ struct SettingsFile {
   static SettingsFile Read(const std::filesystem::path& file);
   std::optional<std::string> Value(const std::string& name) const;
 };
+
+// The platform's side, one file each: the settings file on Linux, the
+// registry key on Windows.
+SettingsFile ReadServiceSettings();
+std::string SettingsLocation();           // where they are, for messages
+std::filesystem::path FallbackLogPath();  // Linux: THLWEB_FALLBACK_LOG or the default; Windows: in %systemroot%
 
 // How the host listens; read once at start. The defaults are those of the
 // service as delivered: all local addresses, ten minutes of idle time.

@@ -1,9 +1,9 @@
 #include "session_store.h"
 
-#include <sodium.h>
-
 #include <array>
-#include <stdexcept>
+#include <cstdint>
+
+#include "platform_crypto.h"
 
 namespace dedi::service {
 
@@ -76,12 +76,15 @@ Session SessionStore::Remove(std::list<Session>::iterator at) {
 }
 
 std::string NewSessionId() {
-  if (sodium_init() < 0) throw std::runtime_error("the random number generator is not available");
-  std::array<unsigned char, 16> bytes{};
-  randombytes_buf(bytes.data(), bytes.size());
-  std::array<char, 33> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
-  return std::string(hex.data(), 32);
+  std::array<std::uint8_t, 16> bytes{};
+  FillRandom(bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (const std::uint8_t byte : bytes) {
+    id += kHex[byte >> 4];
+    id += kHex[byte & 0x0F];
+  }
+  return id;
 }
 
 std::string SessionCookie(const std::string& session_id, bool secure) {

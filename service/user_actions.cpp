@@ -21,7 +21,12 @@ enum UsersErr {
   kBusy,
 };
 
-WebAnswer UsersRedirect(int err) { return WebAnswer::Redirect("/users?err=" + std::to_string(err)); }
+// Appended, not "text" + number: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+WebAnswer UsersRedirect(int err) {
+  std::string location = "/users?err=";
+  location += std::to_string(err);
+  return WebAnswer::Redirect(location);
+}
 
 int ErrOf(UserChangeRefused::Reason reason) {
   using R = UserChangeRefused::Reason;

@@ -71,18 +71,21 @@
  *
  * Threads
  *
- *     The registry, the selection, the cursor and the error number are shared
- *     by the whole process and not locked: call the library from one thread
- *     (the one that called _Init()), or serialise the calls yourself. Device
- *     traffic of all threads and processes of one user is serialised by the
- *     library itself (a lock file in $XDG_RUNTIME_DIR, released when its
+ *     Any thread may call any function: the library runs one call at a time
+ *     (a process-wide lock around every call, _Init() and _Finalize()
+ *     included). The registry, the selection, the cursor and the error
+ *     number stay shared by the whole process, so a thread that needs the
+ *     error number of its own call must keep other threads from calling in
+ *     between. Device traffic of all threads and processes of one user is
+ *     serialised too (a lock file in $XDG_RUNTIME_DIR, released when its
  *     holder dies).
  *
  * Keys
  *
- *     Real keys are reached through hidraw. When the environment variable
- *     DEDI_EMULATOR names an emulator daemon (unix:/path or
- *     tcp:127.0.0.1:PORT) at _Init(), its virtual keys are used instead.
+ *     Real keys are reached through hidraw. Only in development builds of
+ *     the library, when the environment variable DEDI_EMULATOR names an
+ *     emulator daemon (unix:/path or tcp:127.0.0.1:PORT) at _Init(), its
+ *     virtual keys are used instead; the library users install ignores it.
  */
 #ifndef LTARSKHIDLOCK_H
 #define LTARSKHIDLOCK_H

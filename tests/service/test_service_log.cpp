@@ -3,6 +3,8 @@
 
 #include <regex>
 
+#include "dedi/device_registry.h"
+#include "service_host.h"
 #include "service_log.h"
 #include "service_settings.h"
 #include "temp_folder.h"
@@ -93,6 +95,21 @@ TEST(ServiceLogLines, AnUnwritableLogIsAnError) {
   InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
   ServiceLog log(folder);
   EXPECT_THROW(log.LogDoing("Starting..."), std::runtime_error);
+}
+
+TEST(ServiceLogLines, ShutdownIsLoggedThenStopsTheService) {
+  TempFolder temp;
+  WriteFile(temp / "s.conf", "Path=" + temp.prefix() + "\n");
+  InstallFolder folder(temp / "s.conf", temp / "fallback.txt");
+  ServiceHost host(folder, HostSettings{}, [] { return std::unique_ptr<TclsHID>(); });
+  host.ServiceStart();  // no database: nothing is served, the stop still runs
+  host.ServiceShutdown();
+  const std::string log = ReadFile(temp / kErrorLogFileName);
+  EXPECT_TRUE(std::regex_search(log, std::regex("\tStart\t[^\n]+\n"
+                                                "\\S+ \\S+\tDoing Shutdown\n"
+                                                "\\S+ \\S+\tDoing Stopping...\n"
+                                                "(\\S+ \\S+\tDoing Stop stage [1-4]\n){4}$")))
+      << log;
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ stdcall export is the function whose name carries the bytes of its arguments
 and returns with "ret $bytes" (a plain "ret" for none); _SetSecret and
 _ClearSecret read their arguments from EAX and EDX and return with a plain
 "ret", leaving the stack to the caller.
+
+The service program (--service): a console program of the build's machine
+that needs no DLL beside it (only the system's) and reaches the service
+control manager, the registry and CNG itself.
 """
 import argparse
 import re
@@ -137,6 +141,29 @@ def check_port_low16(tool, dll):
         fail(f"{dll}: put_Port passes the port without cutting it to 16 bits")
 
 
+# DLLs every Windows has; anything else would have to ship beside the program.
+SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "bcrypt.dll", "ws2_32.dll", "mswsock.dll", "msvcrt.dll", "user32.dll",
+               "hid.dll", "setupapi.dll", "cfgmgr32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll"}
+# What makes it a service with its settings in the registry and its hashes through CNG.
+SERVICE_IMPORTS = {"StartServiceCtrlDispatcherW", "RegisterServiceCtrlHandlerExW", "SetServiceStatus", "CreateServiceW",
+                   "DeleteService", "RegOpenKeyExW", "RegEnumValueW", "BCryptDeriveKeyPBKDF2", "BCryptGenRandom"}
+
+
+def check_service(tool, program):
+    text = objdump(tool, "-p", program)
+    machine = "i386" if re.search(r"file format pei-i386", objdump(tool, "-f", program)) else "x86-64"
+    if not re.search(r"^Subsystem\s+00000003\s", text, re.M):
+        fail(f"{program}: not a console program (subsystem 3)")
+    dlls = {name.lower() for name in re.findall(r"^\s*DLL Name: (\S+)", text, re.M)}
+    if dlls - SYSTEM_DLLS:
+        fail(f"{program} ({machine}) needs DLLs beside it: {', '.join(sorted(dlls - SYSTEM_DLLS))}")
+    imports = set(re.findall(r"^\s+[0-9a-f]+\s+(?:[0-9a-f]+\s+)?([A-Za-z_]\w*)$", text, re.M))
+    missing = SERVICE_IMPORTS - imports
+    if missing:
+        fail(f"{program} does not import {', '.join(sorted(missing))}")
+    return len(SERVICE_IMPORTS)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--objdump", required=True, help="the target's objdump")
@@ -146,6 +173,7 @@ def main():
     parser.add_argument("--exports", required=True, help="the export table: name and argument bytes per line")
     parser.add_argument("--conventions", action="store_true", help="check the 32-bit calling conventions")
     parser.add_argument("--shell-port", help="XTarskShell.dll: check that Port keeps only the low 16 bits")
+    parser.add_argument("--service", help="THLwebService.exe: a console program needing only system DLLs")
     args = parser.parse_args()
 
     table = {}
@@ -165,9 +193,11 @@ def main():
     if args.shell_port:
         check_port_low16(args.objdump, args.shell_port)
     checked = len(table) + len(COM_EXPORTS) * len(args.com)
+    if args.service:
+        checked += check_service(args.objdump, args.service)
 
     print(f"check_windows_binaries: {'FAILED' if failures else 'PASSED'} "
-          f"({checked} exports, {len(failures)} failed)")
+          f"({checked} exports and imports, {len(failures)} failed)")
     return 1 if failures else 0
 
 

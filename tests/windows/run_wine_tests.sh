@@ -140,6 +140,9 @@ shell_dll32=$(winpath "$install/XTarskShell.dll")
 progid="TarskMelgor$suffix.clsHIDLock"
 
 step core_platform_test run_program "$loader" "$tests/core_platform_test.exe"
+# The sharing service's platform files. Non-ASCII file names reach Linux as
+# UTF-8 only under a UTF-8 locale.
+LC_ALL=C.UTF-8 step service_platform_test run_program "$loader" "$tests/service_platform_test.exe"
 step http_server_test run_program "$loader" "$tests/http_server_test.exe"
 # The native library, loaded by name from its folder.
 OANOCACHE=1 step lib_client_test run_program "$loader" "$tests/lib_client_test.exe" "$(winpath "$build/lib/windows")"

@@ -2,7 +2,9 @@
 
 Environment (set by ctest): THLWEB_PROGRAM, the service program; THLWEB_WWW,
 the built install-folder files (img/, sample.htm); DEDI_EMULATOR_PROGRAM, the
-emulator daemon when it has been built.
+emulator daemon when it has been built. With THLWEB_WINE (a Wine loader) the
+program is the Windows service, run under Wine's service control manager
+(wine_service.py).
 """
 import http.client
 import os
@@ -63,13 +65,11 @@ class Service:
         self.install = os.path.join(self.folder, "install") + "/"
         shutil.copytree(WWW, self.install)
         self.port = free_port()
-        self.settings = os.path.join(self.folder, "THLwebService.conf")
-        with open(self.settings, "w") as f:
-            f.write(f"Path={self.install}\nListen=127.0.0.1\nSessionTimeoutMs={session_timeout_ms}\n{extra_settings}")
-        self.env = dict(os.environ, THLWEB_SETTINGS=self.settings,
-                        THLWEB_FALLBACK_LOG=os.path.join(self.folder, "fallback.txt"),
-                        XDG_RUNTIME_DIR=self.folder)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.folder)
         self.env.pop("DEDI_EMULATOR", None)
+        settings = {"Path": self.install, "Listen": "127.0.0.1", "SessionTimeoutMs": str(session_timeout_ms)}
+        settings.update(line.split("=", 1) for line in extra_settings.splitlines() if "=" in line)
+        self.write_settings(settings)
         self.admin_password = admin_password
         self.process = None
         if with_database:
@@ -78,6 +78,12 @@ class Service:
             for user, password in USERS.items():
                 self.admin("add-user", user, stdin=password)
             self.set_config(port=self.port)
+
+    def write_settings(self, values):
+        self.settings = os.path.join(self.folder, "THLwebService.conf")
+        with open(self.settings, "w") as f:
+            f.writelines(f"{name}={value}\n" for name, value in values.items())
+        self.env.update(THLWEB_SETTINGS=self.settings, THLWEB_FALLBACK_LOG=os.path.join(self.folder, "fallback.txt"))
 
     def admin(self, *args, stdin=""):
         subprocess.run([PROGRAM, *args], env=self.env, input=stdin + "\n", text=True, check=True,
@@ -160,3 +166,7 @@ class Client:
 
     def browser_login(self, user, password):
         return self.request("POST", "/act", {"action": "login", "usr": user, "pwd": password})[1]
+
+
+if os.environ.get("THLWEB_WINE"):
+    from wine_service import WineEmulator as Emulator, WineService as Service  # noqa: E402,F401,F811

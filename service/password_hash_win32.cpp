@@ -1,0 +1,15 @@
+#include "password_hash.h"
+
+#include "pbkdf2_password.h"
+
+namespace dedi::service {
+
+// Windows has no libsodium: PBKDF2 through CNG, in a form the Linux service
+// reads too. Argon2id hashes written on Linux cannot be checked here.
+std::string HashPassword(std::string_view password) { return HashPbkdf2Password(password); }
+
+bool VerifyPassword(const std::string& stored_hash, std::string_view password) {
+  return VerifyPbkdf2Password(stored_hash, password);
+}
+
+}  // namespace dedi::service

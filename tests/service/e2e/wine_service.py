@@ -1,0 +1,133 @@
+"""The Windows THLwebService under Wine for the end-to-end tests, with the
+interface of service_harness.Service: configured through its registry key,
+installed with INSTALL SILENT, started and stopped through Wine's service
+control (sc.exe), removed with UNINSTALL SILENT.
+
+Environment: THLWEB_WINE, the Wine loader; WINEPREFIX, a prefix whose
+wineserver is kept running; THLWEB_PROGRAM, THLwebService.exe.
+"""
+import os
+import re
+import subprocess
+import tempfile
+
+import service_harness as base
+
+WINE = os.environ.get("THLWEB_WINE", "")
+SETTINGS_KEY = r"HKEY_LOCAL_MACHINE\Software\Tarsk Melgor Corp.\TarskHIDlock Sharing Server"
+SERVICE_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\THLwebSvc"
+
+
+def winpath(path):
+    """The Windows form of a path (Wine's drive Z: is the root)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def wine(*args, stdin=None, check=True):
+    """Runs a Windows program; its output goes through files, never a pipe
+    (a wineserver started by it would hold the pipe open)."""
+    with tempfile.TemporaryFile() as out:
+        result = subprocess.run([WINE, *args], input=stdin, stdout=out, stderr=subprocess.STDOUT,
+                                text=isinstance(stdin, str) or None)
+        out.seek(0)
+        text = out.read().decode("utf-8", "replace").replace("\r\n", "\n")
+    if check and result.returncode != 0:
+        raise AssertionError(f"{args} exited {result.returncode}: {text}")
+    return result.returncode, text
+
+
+def reg_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def reg_import(lines):
+    """Writes registry keys and values in one Wine process (regedit's file form)."""
+    with tempfile.NamedTemporaryFile("wb", suffix=".reg", delete=False) as f:
+        f.write(("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n").encode("utf-16"))
+    try:
+        wine("reg", "import", winpath(f.name))
+    finally:
+        os.unlink(f.name)
+
+
+def service_status():
+    """(state, exit code) of THLwebSvc from sc query; (None, None) when not installed."""
+    code, text = wine("sc", "query", "THLwebSvc", check=False)
+    state = re.search(r"STATE\s*:\s*\d+\s+(\w+)", text)
+    exit_code = re.search(r"WIN32_EXIT_CODE\s*:\s*(\d+)", text)
+    if code != 0 or not state:
+        return None, None
+    return state.group(1), int(exit_code.group(1)) if exit_code else None
+
+
+class ServiceProcess:
+    """The service as the tests see a process: poll() and returncode."""
+
+    def __init__(self):
+        self.returncode = None
+
+    def poll(self):
+        state, exit_code = service_status()
+        if state is None:
+            self.returncode = -1  # no longer installed
+        elif state == "STOPPED":
+            self.returncode = exit_code
+        return self.returncode
+
+
+class WineEmulator:
+    """The emulator daemon on TCP, which Winsock reaches."""
+
+    def __init__(self, folder, serials):
+        ready = os.path.join(folder, "emulator.ready")
+        args = [base.EMULATOR, "serve", "--listen", "tcp:127.0.0.1:0", "--ready-file", ready]
+        for serial in serials:
+            args += ["--key", serial]
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        base.wait_for(lambda: os.path.exists(ready) and os.path.getsize(ready) > 0, what="the emulator's address")
+        with open(ready) as f:
+            self.address = next(line.strip() for line in f if line.startswith("tcp:"))
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class WineService(base.Service):
+    installed = False
+
+    def write_settings(self, values):
+        values = dict(values, Path=winpath(values["Path"]))
+        reg_import([f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]"] +
+                   [f"{reg_string(name)}={reg_string(value)}" for name, value in values.items()])
+
+    def admin(self, *args, stdin=""):
+        wine(base.PROGRAM, *args, stdin=stdin + "\n")
+
+    def start(self, emulator=None, wait_until_serving=True):
+        wine(base.PROGRAM, "INSTALL", "SILENT")
+        self.installed = True
+        if emulator:
+            # The service's environment block (REG_MULTI_SZ), as on Windows.
+            block = ("DEDI_EMULATOR=" + emulator.address + "\0\0").encode("utf-16-le").hex(",")
+            reg_import([f"[{SERVICE_KEY}]", f'"Environment"=hex(7):{block}'])
+        wine("sc", "start", "THLwebSvc")
+        self.process = ServiceProcess()
+        base.wait_for(lambda: "Start stage 3" in self.log() or "\tStart\t" in self.log(), timeout=30,
+                      what="the start")
+        if wait_until_serving:
+            assert "\tStart\t" not in self.log(), self.log()
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            wine("sc", "stop", "THLwebSvc")
+            base.wait_for(lambda: self.process.poll() is not None, timeout=30, what="the stop")
+
+    def close(self):
+        self.stop()
+        if self.installed:
+            wine(base.PROGRAM, "UNINSTALL", "SILENT")
+            self.installed = False
+        reg_import([f"[-{SETTINGS_KEY}]"])
+        super().close()
