@@ -1,6 +1,8 @@
 // Routing, the browser actions and the pages that read the registry.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "service_fixture.h"
 
 namespace dedi::service {
@@ -268,7 +270,10 @@ TEST_F(AdminForms, StatusListsKeysSessionsAndTheLogAndLeavesTheSelection) {
             std::string::npos)
       << page;
   EXPECT_NE(page.find(">bob<"), std::string::npos);
-  EXPECT_NE(page.find(">10.27.44.61</font></td><td><font face=\"Verdana\" size=\"2\">0 s"), std::string::npos);
+  // The idle time is whole seconds since bob's last request: a slow machine may show more than 0.
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex(R"(>10\.27\.44\.61</font></td><td><font face="Verdana" size="2">\d+ s)")))
+      << page;
   EXPECT_NE(page.find(state_.session_log.Lines().back()), std::string::npos);
   EXPECT_EQ(bob.Body("/cmd/selectedserial()"), "{  Result : '10.27.44.61' }");
   EXPECT_EQ(bob.Body("/cmd/get_errno()"), errno_before);

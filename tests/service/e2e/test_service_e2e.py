@@ -26,10 +26,29 @@ class ServiceWithoutDatabase(unittest.TestCase):
         self.assertRegex(service.log(), r"Doing Stopping\.\.\.\n(.*\tDoing Stop stage [1-4]\n){4}$")
 
 
+class SessionIdleTime(unittest.TestCase):
+    # Margins of a second or more either side, so that a loaded machine's
+    # delays cannot decide the outcome.
+    TIMEOUT_S = 3
+
+    def test_each_request_restarts_the_idle_time_and_an_idle_session_ends(self):
+        service = Service(session_timeout_ms=self.TIMEOUT_S * 1000).start()
+        self.addCleanup(service.close)
+        client = service.client()
+        self.assertEqual(client.login2("carol", USERS["carol"]), "{ErrNo : 0}")
+        # The error number belongs to the whole service; the gate is what shows the login.
+        time.sleep(2.0)
+        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+        time.sleep(2.0)  # past the time-out counted from the login, within it from the last request
+        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+        time.sleep(self.TIMEOUT_S + 1.0)
+        self.assertEqual(client.cmd("get_errno()"), "{ ErrNo : 29 }")
+
+
 class ServiceLogins(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.service = Service(session_timeout_ms=1500).start()
+        cls.service = Service().start()
 
     @classmethod
     def tearDownClass(cls):
@@ -62,16 +81,6 @@ class ServiceLogins(unittest.TestCase):
             self.assertEqual(remote.login2("admin", self.service.admin_password), "{ErrNo : 0}")
         finally:
             self.service.set_config(remote_web=False)
-
-    def test_idle_session_times_out(self):
-        client = self.service.client()
-        self.assertEqual(client.login2("carol", USERS["carol"]), "{ErrNo : 0}")
-        # The error number belongs to the whole service; the gate is what shows the login.
-        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
-        time.sleep(1.0)
-        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")  # each request restarts the idle time
-        time.sleep(2.5)
-        self.assertEqual(client.cmd("get_errno()"), "{ ErrNo : 29 }")
 
     def test_commands_are_percent_decoded_and_case_blind(self):
         client = self.service.client()
