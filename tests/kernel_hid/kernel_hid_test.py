@@ -29,7 +29,8 @@ MAIN_KEY = "000102030405060708090A0B0C0D0E0F"
 
 def install_library(build, prefix):
     """The library as its users install it; returns the pkg-config folder."""
-    run(["cmake", "--install", build, "--prefix", prefix, "--component", "LTarskHIDLock"])
+    for component in ("library", "development"):
+        run(["cmake", "--install", build, "--prefix", prefix, "--component", component])
     found = glob.glob(os.path.join(prefix, "lib*", "**", "LTarskHIDLock.pc"), recursive=True)
     if not found:
         raise AssertionError("the installed library has no LTarskHIDLock.pc")
