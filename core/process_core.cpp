@@ -1,6 +1,7 @@
 #include "dedi/process_core.h"
 
 #include <memory>
+#include <new>
 
 #include "dedi/hid.h"
 
@@ -24,7 +25,10 @@ std::unique_ptr<HidController> DefaultController() {
 }  // namespace
 
 std::recursive_mutex& Mutex() {
-  static auto* mutex = new std::recursive_mutex;
+  // Built in static storage and never destroyed: it outlives every caller, and
+  // a library unloaded with dlclose leaves no heap block behind.
+  alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+  static auto* mutex = new (storage) std::recursive_mutex;
   return *mutex;
 }
 
