@@ -13,15 +13,31 @@ from service_harness import EMULATOR, Emulator, Service
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, WebDriverException
     from selenium.webdriver.chrome.service import Service as DriverService
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support import expected_conditions
     from selenium.webdriver.support.wait import WebDriverWait
 except ImportError:  # reported as a skip below
     webdriver = None
 
 CHROMIUM = shutil.which("chromium")
+
+
+def wait_for_next_page(browser, page):
+    """Waits until the element `page` of the page that was shown is gone."""
+    def replaced(_):
+        try:
+            page.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as e:
+            # Asked while the browser swaps the documents, the driver may say the
+            # node has left the document instead of calling it stale.
+            if "does not belong to the document" in str(e):
+                return True
+            raise
+    WebDriverWait(browser, 10).until(replaced)
 CHROMEDRIVER = shutil.which("chromedriver")
 
 
@@ -64,7 +80,7 @@ class AdministrationPages(unittest.TestCase):
         """Clicks the form's button and waits for the answer page."""
         page = self.browser.find_element(By.TAG_NAME, "html")
         self.browser.find_element(By.NAME, "B1").click()
-        WebDriverWait(self.browser, 10).until(expected_conditions.staleness_of(page))
+        wait_for_next_page(self.browser, page)
 
     def login(self, user, password):
         self.open("/home")
@@ -81,7 +97,7 @@ class AdministrationPages(unittest.TestCase):
         try:
             alert = self.browser.switch_to.alert
         except NoAlertPresentException:
-            WebDriverWait(self.browser, 10).until(expected_conditions.staleness_of(page))
+            wait_for_next_page(self.browser, page)
             return None
         text = alert.text
         alert.accept()
@@ -183,7 +199,7 @@ class AdministrationPages(unittest.TestCase):
             form.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
             if confirm:
                 self.browser.switch_to.alert.accept()
-            WebDriverWait(self.browser, 10).until(expected_conditions.staleness_of(page))
+            wait_for_next_page(self.browser, page)
 
         form = row_form("dave", "setpassword")
         form.find_element(By.NAME, "pwd").send_keys("other-Pass")
