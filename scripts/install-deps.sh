@@ -26,8 +26,8 @@ gui_extra=(
 # runs 32-bit code.
 windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev )
 # Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
-# clean-system test, and the Windows installer.
-packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )
+# clean-system test, their manual pages (help2man), and the Windows installer.
+packaging_extra=( file dpkg-dev lintian mmdebstrap nsis help2man )
 # The real-kernel HID test: a Debian guest under QEMU (software emulation).
 guest_extra=( qemu-system-x86 mmdebstrap e2fsprogs )
 

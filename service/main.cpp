@@ -9,6 +9,7 @@
 #include "dedi/device_registry.h"
 #include "dedi/hid.h"
 #include "password_hash.h"
+#include "secret_file.h"
 #include "service_control.h"
 #include "service_log.h"
 #include "service_settings.h"
@@ -58,9 +59,14 @@ int main(int argc, char** argv) {
   uninstall->add_option("SILENT", silent, "SILENT: print nothing")->check(CLI::IsMember({"SILENT"}));
 
   bool admin_account = false;
+  std::string password_file;
   auto* create_db = app.add_subcommand("create-db", "Create the configuration database (port 8074, remote administration off)");
-  create_db->add_flag("--admin-account", admin_account,
-                      "Also create the user \"admin\" with a generated password, printed once");
+  auto* admin_flag = create_db->add_flag("--admin-account", admin_account,
+                                         "Also create the user \"admin\" with a generated password, printed once");
+  create_db->add_option("--password-file", password_file,
+                        "Write the user and password to this new file, readable by its owner and the "
+                        "administrators only, instead of printing them")
+      ->needs(admin_flag);
 
   std::string user;
   bool admin = false;
@@ -95,14 +101,24 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path db_file = DatabasePath(folder);
     if (*create_db) {
-      ConfigDb::Create(db_file);
-      std::cout << "created " << Utf8Text(db_file) << "\n";
-      if (admin_account) {
-        ConfigDb db = ConfigDb::Open(db_file);
-        const std::string password = GeneratePassword();
-        db.AddUser("admin", password, true);
-        std::cout << "user: admin\npassword: " << password << "\n";
+      const std::string password = admin_account ? GeneratePassword() : "";
+      const std::string account = "user: admin\npassword: " + password + "\n";
+      // The file comes first: a database whose password could not be kept is never left.
+      const std::filesystem::path secret = PathFromUtf8(password_file);
+      if (!password_file.empty()) WriteSecretFile(secret, account);
+      try {
+        ConfigDb::Create(db_file);
+        if (admin_account) ConfigDb::Open(db_file).AddUser("admin", password, true);
+      } catch (...) {
+        std::error_code ignored;
+        if (!password_file.empty()) std::filesystem::remove(secret, ignored);
+        throw;
       }
+      std::cout << "created " << Utf8Text(db_file) << "\n";
+      if (!password_file.empty())
+        std::cout << "user: admin; its password is in " << password_file << "\n";
+      else if (admin_account)
+        std::cout << account;
       return 0;
     }
     ConfigDb db = ConfigDb::Open(db_file);

@@ -61,6 +61,38 @@ TEST_F(ServiceProgram, CreatesTheDatabaseWithAGeneratedAdministratorPassword) {
   EXPECT_EQ(CheckUser(db, "admin", password, "127.0.0.1"), LoginVerdict::Accepted);
 }
 
+TEST_F(ServiceProgram, TheGeneratedPasswordCanGoToAnOwnerOnlyFileInstead) {
+  const auto secret = temp_ / "admin-password";
+  const Outcome created = Run("create-db --admin-account --password-file " + secret.string());
+  ASSERT_EQ(created.exit_code, 0) << created.output;
+  EXPECT_EQ(created.output.find("password:"), std::string::npos) << created.output;
+  EXPECT_NE(created.output.find(secret.string()), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(secret).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string text = ReadFile(secret);
+  const auto at = text.find("password: ");
+  ASSERT_EQ(text.rfind("user: admin\n", 0), 0u) << text;
+  ASSERT_NE(at, std::string::npos);
+  const std::string password = text.substr(at + 10, text.find('\n', at) - at - 10);
+  {
+    ConfigDb db = ConfigDb::Open(temp_ / kDatabaseFileName);
+    EXPECT_EQ(CheckUser(db, "admin", password, "127.0.0.1"), LoginVerdict::Accepted);
+  }
+
+  // An existing file is never reused, and nothing is created beside it.
+  std::filesystem::remove(temp_ / kDatabaseFileName);
+  const Outcome taken = Run("create-db --admin-account --password-file " + secret.string());
+  EXPECT_EQ(taken.exit_code, 1);
+  EXPECT_EQ(ReadFile(secret), text);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / kDatabaseFileName));
+  // A database that cannot be created leaves no password file behind.
+  ASSERT_EQ(Run("create-db").exit_code, 0);
+  const auto second = temp_ / "second-password";
+  EXPECT_EQ(Run("create-db --admin-account --password-file " + second.string()).exit_code, 1);
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_NE(Run("create-db --password-file " + second.string()).exit_code, 0);  // needs --admin-account
+}
+
 TEST_F(ServiceProgram, UsersArePasswordsFromStandardInput) {
   ASSERT_EQ(Run("create-db").exit_code, 0);
   EXPECT_EQ(Run("add-user bob", "pw one\n").exit_code, 0);
