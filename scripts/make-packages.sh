@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what users install, into build/packages/:
 #   the Debian packages from the dist configuration, checked by lintian;
-#   the Windows installer from the Windows builds (32- and 64-bit).
+#   the Windows installer from the Windows builds (32- and 64-bit; the
+#   service 64-bit only).
 # Each part can be asked for alone: make-packages.sh [deb] [windows].
 # JOBS sets the build's parallelism.
 set -euo pipefail
@@ -30,9 +31,14 @@ debian_packages() {
 
 windows_installer() {
   local preset
+  local -A delivered=(
+    [win32]="ltarsk_hidlock_dll_dist xtarsk_hidlock_dist xtarsk_shell"
+    [win64]="ltarsk_hidlock_dll_dist xtarsk_hidlock_dist xtarsk_shell THLwebService_dist thlweb_service_assets"
+  )
   for preset in win32 win64; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs" --target ltarsk_hidlock_dll_dist xtarsk_hidlock_dist xtarsk_shell
+    # shellcheck disable=SC2086 # the list of targets
+    cmake --build --preset "$preset" -j "$jobs" --target ${delivered[$preset]}
   done
   mkdir -p "$out"
   local setup="$out/TarskHIDDedi-$version-setup.exe"

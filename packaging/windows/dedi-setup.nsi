@@ -1,16 +1,20 @@
 ; Windows installer of the Dedi host software for 64-bit Windows: the native
-; library and the two COM servers in their 32-bit and 64-bit builds, as users
-; get them (the builds' dist/ variants take no virtual keys; XTarskShell has
-; no device access and exists once).
+; library and the two COM servers in their 32-bit and 64-bit builds, and the
+; sharing service THLwebSvc (64-bit), as users get them (the builds' dist/
+; variants take no virtual keys; XTarskShell has no device access and exists
+; once).
 ; makensis -DVERSION=x.y.z -DWIN32_DIR=<win32 build> -DWIN64_DIR=<win64 build>
 ;          -DOUTFILE=<setup.exe> dedi-setup.nsi
-; Silent: setup.exe /S [/D=folder]; uninstall.exe /S.
+; Silent: setup.exe /S [/D=folder]; uninstall.exe /S [/PURGE].
+; The uninstaller keeps the service's data (database, log, settings, the
+; administrator password file) unless asked: /PURGE, or "Yes" when it asks.
 
 Unicode true
 Target amd64-unicode
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !ifndef VERSION | WIN32_DIR | WIN64_DIR | OUTFILE
   !error "define VERSION, WIN32_DIR, WIN64_DIR and OUTFILE"
@@ -21,6 +25,11 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarskHIDDedi"
 ; 32-bit programs find their DLLs here (the 64-bit system folder is System32).
 !define SYSDIR32 "$WINDIR\SysWOW64"
+!define SERVICE "THLwebSvc"
+!define SERVICE_PROGRAM "$INSTDIR\THLwebService.exe"
+!define SETTINGS_KEY "Software\Tarsk Melgor Corp.\TarskHIDlock Sharing Server"
+!define DATABASE "$INSTDIR\dbNetServer.db"
+!define PASSWORD_FILE "$INSTDIR\THLwebService-admin-password.txt"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -53,6 +62,16 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
   ${If} ${Errors}
   ${OrIf} $0 <> 0
     Abort "regsvr32 ${ARGS} failed on ${DLL} (exit code $0)"
+  ${EndIf}
+!macroend
+
+; Runs a console program without a window; a failure stops the setup.
+!macro Run WHAT COMMAND
+  DetailPrint "${WHAT}"
+  nsExec::Exec '${COMMAND}'
+  Pop $0
+  ${If} $0 != 0
+    Abort "${WHAT} failed (exit code $0)"
   ${EndIf}
 !macroend
 
@@ -93,6 +112,8 @@ Section "Library and COM servers" SecMain
   !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskHIDLock.dll"
   !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskShell.dll"
 
+  Call InstallService
+
   ; The entry in the system's list of programs.
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -105,7 +126,75 @@ Section "Library and COM servers" SecMain
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The sharing service: program and page files in the install folder, which
+; is also where it keeps its database and log (Path).
+Function InstallService
+  ; An earlier install's service is stopped and removed, so its program can be replaced.
+  ${If} ${FileExists} "${SERVICE_PROGRAM}"
+    DetailPrint "Removing the earlier service"
+    nsExec::Exec '"${SERVICE_PROGRAM}" UNINSTALL SILENT'
+    Pop $0
+  ${EndIf}
+  SetOutPath "$INSTDIR"
+  File "${WIN64_DIR}\dist\THLwebService.exe"
+  File "${WIN64_DIR}\service\www\sample.htm"
+  SetOutPath "$INSTDIR\img"
+  File "${WIN64_DIR}\service\www\img\*.jpg"
+  WriteRegStr HKLM "${SETTINGS_KEY}" "Path" "$INSTDIR"
+
+  ; A first install creates the database; the generated administrator
+  ; password goes to a file only administrators can read, never to the screen
+  ; or the setup's log. A reinstall keeps the database and its users.
+  ${IfNot} ${FileExists} "${DATABASE}"
+    !insertmacro Run "Creating the service's database" \
+      '"${SERVICE_PROGRAM}" create-db --admin-account --password-file "${PASSWORD_FILE}"'
+    StrCpy $3 "The sharing service has a new administrator account $\"admin$\".$\r$\n"
+    StrCpy $3 "$3Its password is in ${PASSWORD_FILE} (readable by administrators only)."
+    MessageBox MB_OK|MB_ICONINFORMATION $3 /SD IDOK
+  ${EndIf}
+  !insertmacro Run "Installing the service ${SERVICE}" '"${SERVICE_PROGRAM}" INSTALL SILENT'
+  !insertmacro Run "Starting the service ${SERVICE}" '"$SYSDIR\sc.exe" start ${SERVICE}'
+FunctionEnd
+
+; Stops and removes the service and its program files; with `purge` also its
+; data and settings.
+Function un.RemoveService
+  Pop $1
+  ${If} ${FileExists} "${SERVICE_PROGRAM}"
+    DetailPrint "Stopping and removing the service ${SERVICE}"
+    nsExec::Exec '"${SERVICE_PROGRAM}" UNINSTALL SILENT'
+    Pop $0
+  ${EndIf}
+  Delete "${SERVICE_PROGRAM}"
+  Delete "$INSTDIR\sample.htm"
+  ; img\ holds only the service's page images.
+  Delete "$INSTDIR\img\*.jpg"
+  RMDir "$INSTDIR\img"
+  ${If} $1 == purge
+    Delete "${DATABASE}"
+    Delete "${PASSWORD_FILE}"
+    Delete "$INSTDIR\errlog.txt"
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
+  ; The service's data goes only when asked: /PURGE, or "Yes" (silent: no).
+  StrCpy $2 keep
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "/PURGE" $R1
+  ${IfNot} ${Errors}
+    StrCpy $2 purge
+  ${Else}
+    StrCpy $3 "Also delete the sharing service's database (its users and settings), its log and the administrator password file?"
+    MessageBox MB_YESNO|MB_DEFBUTTON2|MB_ICONQUESTION $3 /SD IDNO IDNO keep_data
+    StrCpy $2 purge
+    keep_data:
+  ${EndIf}
+  Push $2
+  Call un.RemoveService
+
   !insertmacro Unregsvr32 "$SYSDIR\regsvr32.exe" "$INSTDIR\XTarskHIDLock64.dll"
   !insertmacro Unregsvr32 "$SYSDIR\regsvr32.exe" "$INSTDIR\XTarskShell64.dll"
   !insertmacro Unregsvr32 "${SYSDIR32}\regsvr32.exe" "$INSTDIR\x86\XTarskHIDLock.dll"

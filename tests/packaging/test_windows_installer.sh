@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # The Windows installer on a clean system: a fresh wine64 prefix, a silent
 # install, the four COM classes created by ProgID from scripts of both
-# bitnesses, then a silent uninstall after which the classes, the files and
-# the entry in the program list are gone.
+# bitnesses, the service THLwebSvc answering on loopback with the generated
+# administrator password; a silent uninstall, after which the classes, the
+# service, the program files and the entry in the program list are gone and
+# the service's data is kept; a reinstall that uses that data, and an
+# uninstall with /PURGE that removes it too.
 #   test_windows_installer.sh SETUP.EXE
 # The installer registers the 32-bit servers with the 32-bit regsvr32, so
 # the test needs a machine that runs 32-bit code (else it skips, exit 77).
+# It runs in a network namespace of its own, where the service's port 8074
+# on the loopback is this test's alone.
 set -euo pipefail
 
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: test_windows_installer.sh SETUP.EXE" >&2; exit 2; }
+if [ -z "${DEDI_OWN_NETWORK:-}" ]; then
+  own_user=()
+  [ "$(id -u)" -eq 0 ] || own_user=(--map-root-user)
+  exec unshare --net "${own_user[@]}" env DEDI_OWN_NETWORK=1 "$0" "$@"
+fi
+ip link set lo up
+
 installer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 windows_tests="$here/../windows"
@@ -25,40 +37,98 @@ export WINEPREFIX="$work/wine/prefix"
 
 drive_c="$WINEPREFIX/drive_c"
 program_dir="$drive_c/Program Files/Tarsk HID Dedi"
-installed_files=(
+program_files=(
   "$drive_c/windows/system32/LTarskHIDLock64.dll"
   "$drive_c/windows/syswow64/LTarskHIDLock.dll"
   "$program_dir/XTarskHIDLock64.dll"
   "$program_dir/XTarskShell64.dll"
   "$program_dir/x86/XTarskHIDLock.dll"
   "$program_dir/x86/XTarskShell.dll"
+  "$program_dir/THLwebService.exe"
+  "$program_dir/sample.htm"
+  "$program_dir/img/netpage_01.jpg"
+  "$program_dir/img/inprogress.jpg"
   "$program_dir/uninstall.exe"
 )
+password_file="$program_dir/THLwebService-admin-password.txt"
+service_data=("$program_dir/dbNetServer.db" "$password_file")
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TarskHIDDedi'
+settings_key='HKLM\Software\Tarsk Melgor Corp.\TarskHIDlock Sharing Server'
+service_key='HKLM\System\CurrentControlSet\Services\THLwebSvc'
 cscript32='C:\windows\syswow64\cscript.exe'
 
 all_exist() { local f; for f in "$@"; do [ -f "$f" ] || { echo "missing: $f"; return 1; }; done; }
 none_exist() { local f; for f in "$@"; do [ ! -e "$f" ] || { echo "left behind: $f"; return 1; }; done; }
-registered() { "$wine64" reg query "$uninstall_key" /v "$1"; }
-unregistered() { ! "$wine64" reg query "$uninstall_key"; }
+has_key() { "$wine64" reg query "$@"; }
+no_key() { ! "$wine64" reg query "$1"; }
+# The setup names its folder as the service's install folder.
+path_is_install_folder() {
+  "$wine64" reg query "$settings_key" /v Path | tr -d '\r' | grep -F 'C:\Program Files\Tarsk HID Dedi'
+}
+
+admin_password() { sed -n 's/^password: //p' "$password_file" | tr -d '\r'; }
+login2() {
+  curl -sS --max-time 30 --data-urlencode action=login2 --data-urlencode usr=admin \
+    --data-urlencode "pwd=$1" http://127.0.0.1:8074/act
+}
+# The service answers its home page, and login2 takes the generated password
+# and refuses another.
+service_answers() {
+  local status=""
+  for _ in $(seq 120); do
+    status=$(curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:8074/home || true)
+    [ "$status" = 200 ] && break
+    sleep 0.5
+  done
+  echo "/home: $status"
+  [ "$status" = 200 ] || return 1
+  local password right wrong
+  password=$(admin_password)
+  [ ${#password} -ge 12 ] || { echo "no password in $password_file"; return 1; }
+  right=$(login2 "$password")
+  wrong=$(login2 "not-$password")
+  echo "login2: right password $right, wrong password $wrong"
+  [ "$right" = "{ErrNo : 0}" ] && [ "$wrong" = "{ErrNo : 4}" ]
+}
+# The uninstaller copies itself to a temporary folder and returns at once;
+# its copy does the work, removing the program list entry last.
+uninstall() {
+  "$wine64" "$program_dir/uninstall.exe" /S "$@"
+  for _ in $(seq 120); do
+    no_key "$uninstall_key" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  echo "the uninstaller did not finish"
+  return 1
+}
 
 step silent_install "$wine64" "$installer" /S
-step installed_files all_exist "${installed_files[@]}"
-step program_list_entry registered QuietUninstallString
+step installed_files all_exist "${program_files[@]}" "${service_data[@]}"
+step program_list_entry has_key "$uninstall_key" /v QuietUninstallString
+step service_install_folder path_is_install_folder
+step service_registered has_key "$service_key" /v ImagePath
+step service_answers service_answers
 step objects_64bit run_script "$wine64" cscript "$here/installed_objects.vbs" present 64
 step objects_32bit run_script "$wine64" "$cscript32" "$here/installed_objects.vbs" present
 
-# The uninstaller copies itself to a temporary folder and returns at once;
-# its copy does the work, removing the program list entry last.
-step silent_uninstall "$wine64" "$program_dir/uninstall.exe" /S
-for _ in $(seq 60); do
-  unregistered >/dev/null 2>&1 && break
-  sleep 0.5
-done
-step files_removed none_exist "${installed_files[@]}" "$program_dir"
-step program_list_entry_removed unregistered
+# Without /PURGE the service's data stays, the rest goes.
+first_password=$(admin_password)
+step silent_uninstall uninstall
+step program_files_removed none_exist "${program_files[@]}"
+step service_removed no_key "$service_key"
+step service_data_kept all_exist "${service_data[@]}"
+step service_settings_kept path_is_install_folder
+step program_list_entry_removed no_key "$uninstall_key"
 step objects_64bit_removed run_script "$wine64" cscript "$here/installed_objects.vbs" absent 64
 step objects_32bit_removed run_script "$wine64" "$cscript32" "$here/installed_objects.vbs" absent
+
+# A reinstall serves the kept database (no new password); /PURGE removes all.
+step reinstall "$wine64" "$installer" /S
+step reinstall_keeps_password test "$(admin_password)" = "$first_password"
+step reinstall_answers service_answers
+step purging_uninstall uninstall /PURGE
+step purged none_exist "$program_dir"
+step settings_purged no_key "$settings_key"
 
 echo "windows installer: $wine_passed passed, $wine_failed failed"
 [ "$wine_failed" -eq 0 ]
