@@ -3,7 +3,10 @@
 the variable DEDI_EMULATOR, and none imports Windows sockets (the backend's
 only use of them).
 
-    check_binaries.py FILE...
+    check_binaries.py [--own-sockets] FILE...
+
+--own-sockets: the binaries use Windows sockets themselves (the sharing
+service), so only the variable is looked for.
 """
 
 import sys
@@ -12,13 +15,17 @@ FORBIDDEN = (b"DEDI_EMULATOR", b"ws2_32.dll")
 
 
 def main(paths):
+    forbidden = FORBIDDEN
+    if paths[:1] == ["--own-sockets"]:
+        forbidden = (b"DEDI_EMULATOR",)
+        paths = paths[1:]
     if not paths:
         sys.exit(__doc__.strip())
     failures = 0
     for path in paths:
         with open(path, "rb") as f:
             content = f.read().lower()
-        for text in FORBIDDEN:
+        for text in forbidden:
             if text.lower() in content:
                 print("%s: holds \"%s\"" % (path, text.decode()))
                 failures += 1
