@@ -83,12 +83,14 @@ class ServiceProcess:
 
 
 class WineEmulator:
-    """The emulator daemon on TCP, which Winsock reaches."""
+    """The emulator daemon on TCP, which Winsock reaches (and on a socket of
+    its own: the default one may be another run's)."""
 
     def __init__(self, folder, serials):
         ready = os.path.join(folder, "emulator.ready")
         self.log = os.path.join(folder, "emulator.log")
-        args = [base.EMULATOR, "serve", "--listen", "tcp:127.0.0.1:0", "--ready-file", ready]
+        args = [base.EMULATOR, "serve", "--listen", "tcp:127.0.0.1:0", "--listen",
+                "unix:" + os.path.join(folder, "emulator.sock"), "--ready-file", ready]
         for serial in serials:
             args += ["--key", serial]
         with open(self.log, "wb") as log:
