@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sharing service of one Windows build (THLwebService.exe) under Wine,
 # over virtual keys of the Linux emulator daemon on 127.0.0.1:
-#   run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --linux-service PATH
+#   run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH
 #                             --service-www DIR --prefix DIR
+# (--service: the Linux THLwebService.)
 # 64-bit: as a real service of Wine's service control manager
 # (INSTALL/start/stop/UNINSTALL), the service's end-to-end suites against it,
 # and the network client's COM server logging in and reading a key through it.
@@ -16,35 +17,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 arguments=("$@")
 
 usage() {
-  echo "usage: run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --linux-service PATH" \
+  echo "usage: run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH" \
     "--service-www DIR --prefix DIR" >&2
   exit 2
 }
-bits=""
-build=""
-emulator=""
-linux_service=""
-service_www=""
-prefix_dir=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --bits) bits=${2:-}; shift 2 ;;
-    --build) build=${2:-}; shift 2 ;;
-    --emulator) emulator=${2:-}; shift 2 ;;
-    --linux-service) linux_service=${2:-}; shift 2 ;;
-    --service-www) service_www=${2:-}; shift 2 ;;
-    --prefix) prefix_dir=${2:-}; shift 2 ;;
-    *) usage ;;
-  esac
-done
-[ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
-[ -n "$build" ] && [ -n "$emulator" ] && [ -n "$linux_service" ] && [ -n "$service_www" ] && [ -n "$prefix_dir" ] ||
-  usage
+parse_run_options "$@"
+[ -n "$prefix_dir" ] && [ -z "$build32" ] || usage
 if [ "$bits" = 32 ]; then
   skip_without_32bit
   enter_32bit_route "$0" "${arguments[@]}"
 fi
-require_built "$emulator" "$linux_service" "$service_www"
+require_built "$emulator" "$service" "$service_www"
 build=$(cd "$build" && pwd)
 use_prefix "$prefix_dir" "$bits"
 make_work_folder
@@ -61,7 +44,7 @@ start_emulator "$emulator"
 
 # The harness's Wine flavour (tests/service/e2e/wine_service.py).
 export THLWEB_WINE=$loader THLWEB_PROGRAM="$build/service/THLwebService.exe" THLWEB_WWW=$service_www
-export THLWEB_LINUX_PROGRAM=$linux_service DEDI_EMULATOR_PROGRAM=$emulator
+export THLWEB_LINUX_PROGRAM=$service DEDI_EMULATOR_PROGRAM=$emulator
 python=${PYTHON:-/usr/bin/python3}  # Debian's, for python3-selenium
 e2e="$here/../service/e2e"
 

@@ -23,27 +23,7 @@ usage() {
     "[--prefix DIR] [--win32-build DIR]" >&2
   exit 2
 }
-bits=""
-build=""
-emulator=""
-build32=""
-service=""
-service_www=""
-prefix_dir=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --bits) bits=${2:-}; shift 2 ;;
-    --build) build=${2:-}; shift 2 ;;
-    --emulator) emulator=${2:-}; shift 2 ;;
-    --win32-build) build32=${2:-}; shift 2 ;;
-    --service) service=${2:-}; shift 2 ;;
-    --service-www) service_www=${2:-}; shift 2 ;;
-    --prefix) prefix_dir=${2:-}; shift 2 ;;
-    *) usage ;;
-  esac
-done
-[ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
-[ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
+parse_run_options "$@"
 # The 32-bit build beside the 64-bit one, through WOW64.
 wow64=""
 if [ "$bits" = 32 ]; then

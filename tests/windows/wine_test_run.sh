@@ -6,6 +6,28 @@
 . "$(dirname "${BASH_SOURCE[0]}")/wine_support.sh"
 run_name=$(basename "$0" .sh)
 
+# parse_run_options ARGS...: the scripts' options into bits (--bits 64|32),
+# build, emulator, service (the Linux THLwebService), service_www, prefix_dir
+# and build32 (--win32-build); calls the script's usage() for anything else
+# or when one of the first five is missing.
+parse_run_options() {
+  bits="" build="" emulator="" service="" service_www="" prefix_dir="" build32=""
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --bits) bits=${2:-}; shift 2 ;;
+      --build) build=${2:-}; shift 2 ;;
+      --emulator) emulator=${2:-}; shift 2 ;;
+      --service) service=${2:-}; shift 2 ;;
+      --service-www) service_www=${2:-}; shift 2 ;;
+      --prefix) prefix_dir=${2:-}; shift 2 ;;
+      --win32-build) build32=${2:-}; shift 2 ;;
+      *) usage ;;
+    esac
+  done
+  [ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
+  [ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
+}
+
 # make_work_folder: a private folder in $work, which also keeps the steps'
 # output and is the run's XDG_RUNTIME_DIR (no socket of another run in the way).
 make_work_folder() {
