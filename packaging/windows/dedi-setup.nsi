@@ -140,7 +140,7 @@ Function InstallService
   File "${WIN64_DIR}\service\www\sample.htm"
   SetOutPath "$INSTDIR\img"
   File "${WIN64_DIR}\service\www\img\*.jpg"
-  WriteRegStr HKLM "${SETTINGS_KEY}" "Path" "$INSTDIR"
+  WriteRegStr HKLM "${SETTINGS_KEY}" "Path" "$INSTDIR\"
 
   ; A first install creates the database; the generated administrator
   ; password goes to a file only administrators can read, never to the screen

@@ -63,7 +63,7 @@ has_key() { "$wine64" reg query "$@"; }
 no_key() { ! "$wine64" reg query "$1"; }
 # The setup names its folder as the service's install folder.
 path_is_install_folder() {
-  "$wine64" reg query "$settings_key" /v Path | tr -d '\r' | grep -F 'C:\Program Files\Tarsk HID Dedi'
+  "$wine64" reg query "$settings_key" /v Path | tr -d '\r' | grep -E 'REG_SZ +C:\\Program Files\\Tarsk HID Dedi\\$'
 }
 
 admin_password() { sed -n 's/^password: //p' "$password_file" | tr -d '\r'; }
