@@ -118,7 +118,7 @@ TEST_F(Logins, RequestsRunWhileAPasswordIsBeingHashed) {
 }
 
 TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
-  state_.hash_gate.Configure(2, 30s);
+  state_.hash_gate.Configure(2, 30s, 4);
   std::vector<std::future<std::string>> logins;
   for (int i = 0; i < 6; ++i)
     logins.push_back(std::async(std::launch::async, [this, i] {
@@ -128,7 +128,7 @@ TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
   EXPECT_EQ(state_.hash_gate.PeakInUse(), 2u);
 
   // With no slot coming free in time, the login is refused, not queued for ever.
-  state_.hash_gate.Configure(1, 1ms);
+  state_.hash_gate.Configure(1, 1ms, 1);
   HashGate::Slot held(state_.hash_gate);
   ASSERT_TRUE(held);
   EXPECT_EQ(NewClient().Login2("bob", kBobPassword), "{ErrNo : 4}");
