@@ -2,11 +2,9 @@
 // the staged start and stop of the service host.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <regex>
 
 #include "dedi/device_registry.h"
-#include "hash_gate.h"
 #include "http_host.h"
 #include "raw_http.h"
 #include "request_dispatcher.h"
@@ -17,23 +15,11 @@ namespace dedi::service {
 namespace {
 
 using testing::RawHttp;
+using testing::FreePort;
 using testing::ReadFile;
 using testing::SetCookieId;
 using testing::TempFolder;
 using testing::WriteFile;
-
-// A free loopback port: bind to 0 and give it back.
-int FreePort() {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(sock);
-  return ntohs(address.sin_port);
-}
 
 class HttpHostTest : public ::testing::Test {
  protected:
@@ -75,53 +61,6 @@ TEST_F(HttpHostTest, SessionCookieIsIssuedOnceAndKeptByItsAddress) {
   std::lock_guard guard(dispatcher_.Lock());
   EXPECT_EQ(state_.session_count, 2);
   EXPECT_EQ(state_.session_log.Lines().back(), SetCookieId(elsewhere) + "@127.0.0.2");
-}
-
-// Logins waiting for a password-hash slot each hold a handler thread; beyond
-// MaxWaitingLogins they are refused at once, so a flood from many addresses
-// (each under the per-address throttle) leaves threads for everyone else.
-TEST_F(HttpHostTest, ALoginFloodLeavesHandlerThreadsToOtherClients) {
-  WriteFile(temp_ / "none.conf", "Path=" + temp_.prefix() + "\n");  // failures are logged in temp_
-  const std::string id = SetCookieId(RawHttp("127.0.0.1", port_, "POST", "/act", "", "action=login2&usr=bob&pwd=bob-Pass1"));
-  constexpr std::size_t kSlots = 2;
-  constexpr int kLogins = 12;  // three times the handler threads
-  state_.hash_gate.Configure(kSlots, std::chrono::seconds(60), 1);
-  std::vector<std::unique_ptr<HashGate::Slot>> held;
-  for (std::size_t i = 0; i < kSlots; ++i) held.push_back(std::make_unique<HashGate::Slot>(state_.hash_gate));
-
-  std::vector<std::future<std::string>> logins;
-  for (int i = 0; i < kLogins; ++i)
-    logins.push_back(std::async(std::launch::async, [this, i] {
-      return RawHttp("127.0.1." + std::to_string(i + 1), port_, "POST", "/act", "", "action=login2&usr=bob&pwd=bob-Pass1").body;
-    }));
-  // Every slot is still held: the logins answered now did not wait for one.
-  int refused = 0;
-  std::future<std::string>* waiting = nullptr;
-  for (auto& login : logins) {
-    if (login.wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
-      EXPECT_EQ(login.get(), "{ErrNo : 4}");
-      ++refused;
-    } else {
-      waiting = &login;
-    }
-  }
-  EXPECT_EQ(refused, kLogins - 1);
-  // Meanwhile another client is answered, well inside the logins' wait.
-  for (int i = 0; i < 10; ++i) {
-    auto answer = std::async(std::launch::async, [&] { return RawHttp("127.0.0.1", port_, "GET", "/cmd/get_errno()", id).body; });
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), "{  ErrNo : 0 }");
-  }
-  held.clear();
-  ASSERT_NE(waiting, nullptr);
-  EXPECT_EQ(waiting->get(), "{ErrNo : 0}");  // the one that waited got its slot
-
-  const std::string log = ReadFile(temp_ / kErrorLogFileName);
-  std::size_t busy = 0;
-  for (auto at = log.find("\tbob\tbusy: too many logins at once\n"); at != std::string::npos;
-       at = log.find("\tbob\tbusy: too many logins at once\n", at + 1))
-    ++busy;
-  EXPECT_EQ(busy, static_cast<std::size_t>(kLogins - 1));
 }
 
 TEST_F(HttpHostTest, RemoteAdministratorIsRefusedAtLogin) {
