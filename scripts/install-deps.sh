@@ -23,8 +23,9 @@ gui_extra=(
   fonts-noto-core fonts-dejavu-core
 )
 # wine32 (an i386 package) runs the 32-bit Windows builds where the kernel
-# runs 32-bit code.
-windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev )
+# runs 32-bit code. lld: the SDK test links with lld-link as Microsoft's
+# linker would (llvm-dlltool, for the SDK's .lib files, comes with llvm).
+windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev lld )
 # Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
 # clean-system test, and the Windows installer.
 packaging_extra=( file dpkg-dev lintian mmdebstrap nsis )

@@ -39,6 +39,7 @@ windows_installer() {
   makensis -V2 -DVERSION="$version" -DWIN32_DIR="$PWD/build/win32" -DWIN64_DIR="$PWD/build/win64" \
     -DOUTFILE="$setup" packaging/windows/dedi-setup.nsi
   ls -s --block-size=K "$setup"
+  ./scripts/make-windows-sdk.sh --no-build --out "$out"
 }
 
 for part in "${parts[@]}"; do
