@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "password_hash.h"
+
 struct sqlite3;
 
 namespace dedi::service {
@@ -49,8 +51,9 @@ struct UserRow {
 
 class ConfigDb {
  public:
-  // Opens an existing database; throws DatabaseError when it is missing or unreadable.
-  static ConfigDb Open(const std::filesystem::path& file);
+  // Opens an existing database; throws DatabaseError when it is missing or
+  // unreadable. New password hashes are made with `hashing`.
+  static ConfigDb Open(const std::filesystem::path& file, PasswordHashing hashing = {});
   // Makes a new database with the port 8074 and remote administration off.
   // Refuses to replace an existing file; the file appears complete or not at all.
   static void Create(const std::filesystem::path& file);
@@ -76,15 +79,18 @@ class ConfigDb {
   void SetPassword(const std::string& username, const std::string& password);
   void SetAdmin(const std::string& username, bool admin);
   void RemoveUser(const std::string& username);
+  const PasswordHashing& Hashing() const { return hashing_; }
 
  private:
-  explicit ConfigDb(sqlite3* db) : db_(db), mutex_(std::make_unique<std::mutex>()) {}
+  ConfigDb(sqlite3* db, PasswordHashing hashing)
+      : db_(db), mutex_(std::make_unique<std::mutex>()), hashing_(hashing) {}
   void Execute(const char* sql);
   // The user's Admin flag; throws UserChangeRefused when there is no such user.
   bool RequireUser(const std::string& username);
   void RefuseLastAdministrator(const std::string& username);
   sqlite3* db_ = nullptr;
   std::unique_ptr<std::mutex> mutex_;
+  PasswordHashing hashing_;
 };
 
 }  // namespace dedi::service

@@ -94,18 +94,19 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::filesystem::path db_file = DatabasePath(folder);
+    const PasswordHashing hashing = PasswordHashingFrom(ReadServiceSettings());
     if (*create_db) {
       ConfigDb::Create(db_file);
       std::cout << "created " << Utf8Text(db_file) << "\n";
       if (admin_account) {
-        ConfigDb db = ConfigDb::Open(db_file);
+        ConfigDb db = ConfigDb::Open(db_file, hashing);
         const std::string password = GeneratePassword();
         db.AddUser("admin", password, true);
         std::cout << "user: admin\npassword: " << password << "\n";
       }
       return 0;
     }
-    ConfigDb db = ConfigDb::Open(db_file);
+    ConfigDb db = ConfigDb::Open(db_file, hashing);
     if (*add_user) db.AddUser(user, ReadPassword(generate), admin);
     if (*set_password) db.SetPassword(user, ReadPassword(generate));
     if (*set_admin) db.SetAdmin(user, flag == "on");

@@ -10,8 +10,10 @@
 
 namespace dedi::service {
 
-// OWASP's figure for PBKDF2-HMAC-SHA256 (2023).
+// OWASP's figure for PBKDF2-HMAC-SHA256 (2023): the default for new hashes.
 inline constexpr std::uint32_t kPbkdf2Iterations = 600000;
+// The least a setting may ask for new hashes (NIST SP 800-63B's floor).
+inline constexpr std::uint32_t kPbkdf2MinIterations = 10000;
 // A stored hash asking for more is refused unchecked: one login must not cost minutes.
 inline constexpr std::uint32_t kPbkdf2MaxIterations = 10000000;
 

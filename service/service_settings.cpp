@@ -69,6 +69,19 @@ HttpServerSettings HttpFrom(const SettingsFile& file) {
 
 }  // namespace
 
+PasswordHashing PasswordHashingFrom(const SettingsFile& file) {
+  PasswordHashing hashing;
+  const long long iterations = PositiveSetting(file, "Pbkdf2Iterations", hashing.pbkdf2_iterations);
+  // Fewer make stolen hashes cheap to guess; more make one login cost minutes
+  // (and could not be checked: stored hashes beyond the maximum are refused).
+  if (iterations < kPbkdf2MinIterations || iterations > kPbkdf2MaxIterations)
+    throw std::runtime_error("Pbkdf2Iterations in the settings file must be from " +
+                             std::to_string(kPbkdf2MinIterations) + " to " + std::to_string(kPbkdf2MaxIterations) +
+                             ": " + *file.Value("Pbkdf2Iterations"));
+  hashing.pbkdf2_iterations = static_cast<std::uint32_t>(iterations);
+  return hashing;
+}
+
 SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
   SettingsFile settings;
   std::error_code ec;
@@ -102,6 +115,7 @@ HostSettings HostSettings::From(const SettingsFile& file) {
   host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
   host.limits = LimitsFrom(file);
   host.http = HttpFrom(file);
+  host.hashing = PasswordHashingFrom(file);
   return host;
 }
 

@@ -7,9 +7,10 @@ namespace dedi::service {
 namespace {
 
 // Names that match no row are verified against this, so that the answer
-// takes as long as for a known name and its time tells nothing.
-const std::string& DummyHash() {
-  static const std::string hash = HashPassword(GeneratePassword());
+// takes as long as for a known name and its time tells nothing. Made once,
+// with the cost of the process's database (it has one).
+const std::string& DummyHash(const PasswordHashing& hashing) {
+  static const std::string hash = HashPassword(GeneratePassword(), hashing);
   return hash;
 }
 
@@ -19,7 +20,7 @@ LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& 
                        const std::string& remote_addr) {
   try {
     const auto rows = db.FindUsers(usr);
-    const bool verified = VerifyPassword(rows.size() == 1 ? rows.front().PasswordHash : DummyHash(), pwd);
+    const bool verified = VerifyPassword(rows.size() == 1 ? rows.front().PasswordHash : DummyHash(db.Hashing()), pwd);
     if (rows.size() != 1 || !verified) return LoginVerdict::Refused;
     const bool admin = rows.front().Admin || IsAdminName(rows.front().Username);
     if (remote_addr != "127.0.0.1" && admin && !db.ReadConfig().RemoteWeb) return LoginVerdict::RemoteAdminRefused;
@@ -29,6 +30,6 @@ LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& 
   }
 }
 
-void PrepareUserCheck() { DummyHash(); }
+void PrepareUserCheck(const ConfigDb& db) { DummyHash(db.Hashing()); }
 
 }  // namespace dedi::service

@@ -20,6 +20,6 @@ enum class LoginVerdict {
 // Only the address 127.0.0.1 counts as local.
 LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr);
 // Makes the stand-in hash for unknown names now rather than at the first login.
-void PrepareUserCheck();
+void PrepareUserCheck(const ConfigDb& db);
 
 }  // namespace dedi::service

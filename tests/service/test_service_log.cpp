@@ -73,6 +73,19 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   }
 }
 
+TEST(HostSettingsFile, Pbkdf2IterationsForNewHashesWithinBounds) {
+  TempFolder temp;
+  EXPECT_EQ(HostSettings::From(SettingsFile::Read(temp / "none.conf")).hashing.pbkdf2_iterations, 600000u);
+  for (const std::uint32_t edge : {10000u, 10000000u}) {
+    WriteFile(temp / "s.conf", "Pbkdf2Iterations=" + std::to_string(edge) + "\n");
+    EXPECT_EQ(PasswordHashingFrom(SettingsFile::Read(temp / "s.conf")).pbkdf2_iterations, edge);
+  }
+  for (const char* bad : {"9999", "10000001", "0", "1e6", "99999999999999999999"}) {
+    WriteFile(temp / "s.conf", std::string("Pbkdf2Iterations=") + bad + "\n");
+    EXPECT_THROW(HostSettings::From(SettingsFile::Read(temp / "s.conf")), std::runtime_error) << bad;
+  }
+}
+
 TEST(ServiceLogLines, ProgressAndFailureLinesAreTabSeparated) {
   TempFolder temp;
   WriteFile(temp / "s.conf", "Path=" + temp.prefix() + "\n");

@@ -15,7 +15,7 @@
 # (1 under DEDI_REQUIRE_WIN32=1).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine_support.sh"
+. "$here/wine_test_run.sh"
 arguments=("$@")
 
 usage() {
@@ -23,27 +23,7 @@ usage() {
     "[--prefix DIR] [--win32-build DIR]" >&2
   exit 2
 }
-bits=""
-build=""
-emulator=""
-build32=""
-service=""
-service_www=""
-prefix_dir=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --bits) bits=${2:-}; shift 2 ;;
-    --build) build=${2:-}; shift 2 ;;
-    --emulator) emulator=${2:-}; shift 2 ;;
-    --win32-build) build32=${2:-}; shift 2 ;;
-    --service) service=${2:-}; shift 2 ;;
-    --service-www) service_www=${2:-}; shift 2 ;;
-    --prefix) prefix_dir=${2:-}; shift 2 ;;
-    *) usage ;;
-  esac
-done
-[ "$bits" = 32 ] || [ "$bits" = 64 ] || usage
-[ -n "$build" ] && [ -n "$emulator" ] && [ -n "$service" ] && [ -n "$service_www" ] || usage
+parse_run_options "$@"
 # The 32-bit build beside the 64-bit one, through WOW64.
 wow64=""
 if [ "$bits" = 32 ]; then
@@ -60,66 +40,35 @@ elif [ -n "$build32" ] && [ -f "$build32/com/XTarskHIDLock.dll" ]; then
   fi
 fi
 build=$(cd "$build" && pwd)
-if [ ! -x "$emulator" ]; then
-  echo "run_wine_tests: no emulator daemon at $emulator" >&2
-  echo "  build it first: cmake --preset debug && cmake --build --preset debug --target dedi-emulator" >&2
-  exit 1
-fi
-if [ ! -x "$service" ] || [ ! -d "$service_www" ]; then
-  echo "run_wine_tests: no sharing service at $service (or no $service_www)" >&2
-  echo "  build it first: cmake --build --preset debug --target THLwebService thlweb_service_assets" >&2
-  exit 1
-fi
+require_built "$emulator" "$service" "$service_www"
 [ -x "$wine64" ] || { echo "run_wine_tests: $wine64 missing (install wine64)"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/dedi-wine.XXXXXX")
-wine_logs=$work
+make_work_folder
 own_prefix=""
 if [ -z "$prefix_dir" ]; then
   own_prefix="$work/wine"
   prefix_dir=$own_prefix
   "$here/wine_prefix.sh" create "$prefix_dir" "$bits"
 fi
-export WINEPREFIX="$prefix_dir/prefix"
-[ -d "$WINEPREFIX" ] || { echo "run_wine_tests: no Wine prefix at $WINEPREFIX (wine_prefix.sh create)"; exit 1; }
-loader=$(wine_loader "$bits")
+use_prefix "$prefix_dir" "$bits"
 
 emulator_pid=""
-service_pid=""
+shell_service_pid=""
 finish() {
   if [ -n "$own_prefix" ]; then "$here/wine_prefix.sh" destroy "$own_prefix"; fi
-  if [ -n "$service_pid" ]; then
-    kill "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  [ -z "$emulator_pid" ] || kill "$emulator_pid" 2>/dev/null || true
+  stop_program "$shell_service_pid"
+  stop_program "$emulator_pid"
   rm -rf "$work"
 }
 trap finish EXIT
 
 syswow64='C:\windows\syswow64'
 
-# The keys every test expects: 0A1B2C3D (0x8AC8, release 9.2) and
-# 11223344AABBCCDD (0x8ACA, release 15.1), vendor code 10.20.30.40, factory
-# state otherwise. Each test program writes its own addresses.
-echo "-- starting the emulator daemon"
-"$emulator" serve --listen tcp:127.0.0.1:0 --listen "unix:$work/emulator.sock" \
-  --ready-file "$work/emulator.ready" \
-  --key "0A1B2C3D,product=Tarsk HID Dedi FULL,release=0x0902,vendor-code=10.20.30.40" \
-  --key "11223344AABBCCDD,product=Tarsk HID Dedi with Data,product-id=0x8ACA,release=0x0F01,vendor-code=10.20.30.40" \
-  >"$work/emulator.log" 2>&1 &
-emulator_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/emulator.ready" ] && break
-  kill -0 "$emulator_pid" 2>/dev/null || { cat "$work/emulator.log"; exit 1; }
-  sleep 0.1
-done
-tcp=$(grep -m1 '^tcp:' "$work/emulator.ready" || true)
-[ -n "$tcp" ] || { echo "run_wine_tests: the daemon did not start"; cat "$work/emulator.log"; exit 1; }
+# Each test program writes its own addresses to the keys.
+start_emulator "$emulator"
 # Wine hands the variable to the Windows programs: their core's emulator
 # backend reaches the daemon through Winsock.
-export DEDI_EMULATOR=$tcp
-echo "   serving on $tcp"
+export DEDI_EMULATOR=$emulator_tcp
 
 # A build's file names: the 64-bit ones end in 64.
 suffix=""
@@ -171,18 +120,7 @@ fi
 
 # The network client: a sharing service on 127.0.0.1 over the same daemon's
 # keys, with its own database and users.
-echo "-- starting the sharing service"
-"${PYTHON:-python3}" "$here/shell_service.py" --program "$service" --www "$service_www" \
-  --emulator "unix:$work/emulator.sock" --ready-file "$work/service.ready" >"$work/service.log" 2>&1 &
-service_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/service.ready" ] && break
-  kill -0 "$service_pid" 2>/dev/null || { cat "$work/service.log"; exit 1; }
-  sleep 0.1
-done
-service_port=$(cat "$work/service.ready" 2>/dev/null || true)
-[ -n "$service_port" ] || { echo "run_wine_tests: the service did not start"; cat "$work/service.log"; exit 1; }
-echo "   serving on 127.0.0.1:$service_port"
+start_service "$work/service.ready" --program "$service" --www "$service_www" --emulator "unix:$work/emulator.sock"
 
 step "regsvr32_XTarskShell$suffix" "$loader" regsvr32 /s "$shell_dll"
 [ -z "$wow64" ] || step wow64_regsvr32_XTarskShell "$wine64" "$syswow64\\regsvr32.exe" /s "$shell_dll32"

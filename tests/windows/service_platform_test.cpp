@@ -45,6 +45,10 @@ void Pbkdf2ThroughCng() {
   CHECK(std::regex_match(made, std::regex(R"(\$pbkdf2-sha256\$i=600000\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43})")));
   CHECK(VerifyPassword(made, "bob-Pass1"));
   CHECK(!VerifyPassword(made, "bob-Pass2"));
+  // The count for new hashes is a setting; the stored form carries it.
+  const std::string cheaper = HashPassword("bob-Pass1", PasswordHashing{.pbkdf2_iterations = 10000});
+  CHECK(cheaper.starts_with("$pbkdf2-sha256$i=10000$"));
+  CHECK(VerifyPassword(cheaper, "bob-Pass1"));
   // Linux's Argon2id hashes cannot be checked without libsodium: refused, not accepted.
   CHECK(!VerifyPassword("$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaA", "password"));
   const std::string generated = GeneratePassword();

@@ -119,14 +119,24 @@ class InstallAndControl(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         install = os.path.join(folder, "install") + "/"
         shutil.copytree(harness.WWW, install)
-        wine_service.reg_import([f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]",
-                                 '"Path"=' + wine_service.reg_string(winpath(install))])
+        # New hashes take the count of the setting Pbkdf2Iterations, within its bounds.
+        def settings_with(count):
+            return [f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]", '"Path"=' + wine_service.reg_string(winpath(install)),
+                    f'"Pbkdf2Iterations"="{count}"']
+        wine_service.reg_import(settings_with(20000))
         wine(self.program, "create-db")
         wine(self.program, "add-user", "carol", stdin="carol-Pass2\n")
+        wine_service.reg_import(settings_with(9999))
+        code, text = wine(self.program, "add-user", "dave", stdin="dave-Pass4\n", check=False)
+        self.assertEqual(code, 1, text)
+        self.assertIn("Pbkdf2Iterations in the settings file must be from 10000 to 10000000: 9999", text)
         wine_service.reg_import([f"[-{SETTINGS_KEY}]"])
         port = harness.free_port()
         with sqlite3.connect(os.path.join(install, "dbNetServer.db")) as db:
             db.execute("UPDATE tbCfg SET TCPport = ?", (port,))
+            hashes = db.execute("SELECT Username, Password FROM tbUsers").fetchall()
+        self.assertEqual(len(hashes), 1, hashes)
+        self.assertRegex(hashes[0][1], r"^\$pbkdf2-sha256\$i=20000\$")
         settings = os.path.join(folder, "THLwebService.conf")
         with open(settings, "w") as f:
             f.write(f"Path={install}\nListen=127.0.0.1\n")

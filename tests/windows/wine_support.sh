@@ -116,14 +116,14 @@ step() {
   local name=$1
   shift
   local out="$wine_logs/$name.out" err="$wine_logs/$name.err"
-  local status=0
+  local status=0 started=$SECONDS
   "$@" >"$out" 2>"$err" || status=$?
   if [ "$status" -eq 0 ]; then
     wine_passed=$((wine_passed + 1))
-    echo "PASS $name"
+    echo "PASS $name ($((SECONDS - started)) s)"
   else
     wine_failed=$((wine_failed + 1))
-    echo "FAIL $name (exit $status)"
+    echo "FAIL $name (exit $status, $((SECONDS - started)) s)"
     sed 's/^/   | /' "$out" "$err"
   fi
 }

@@ -3,8 +3,8 @@
 Environment (set by ctest): THLWEB_PROGRAM, the service program; THLWEB_WWW,
 the built install-folder files (img/, sample.htm); DEDI_EMULATOR_PROGRAM, the
 emulator daemon when it has been built. With THLWEB_WINE (a Wine loader) the
-program is the Windows service, run under Wine's service control manager
-(wine_service.py).
+program is the Windows service, run under Wine's service control manager, or
+in the foreground with THLWEB_WINE_FOREGROUND=1 (wine_service.py).
 """
 import http.client
 import os
@@ -100,18 +100,26 @@ class Service:
         with sqlite3.connect(os.path.join(self.install, "dbNetServer.db")) as db:
             return db.execute("SELECT TCPport, RemoteWeb FROM tbCfg").fetchone()
 
+    START_TIMEOUT_S = 10
+    STOP_SIGNAL = signal.SIGTERM
+
     def start(self, emulator=None, wait_until_serving=True):
         if emulator:
             self.env["DEDI_EMULATOR"] = emulator.address
-        self.process = subprocess.Popen([PROGRAM, "run"], env=self.env)
-        wait_for(lambda: "Start stage 3" in self.log() or "\tStart\t" in self.log(), what="the start")
+        self.launch()
+        wait_for(lambda: "Start stage 3" in self.log() or "\tStart\t" in self.log(), timeout=self.START_TIMEOUT_S,
+                 what="the start")
         if wait_until_serving:
             assert "\tStart\t" not in self.log(), self.log()
         return self
 
+    def launch(self):
+        """Starts the program; its log says when it serves."""
+        self.process = subprocess.Popen([PROGRAM, "run"], env=self.env)
+
     def stop(self):
         if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(self.STOP_SIGNAL)
             self.process.wait(timeout=30)
 
     def close(self):
@@ -169,4 +177,8 @@ class Client:
 
 
 if os.environ.get("THLWEB_WINE"):
-    from wine_service import WineEmulator as Emulator, WineService as Service  # noqa: E402,F401,F811
+    import wine_service  # noqa: E402
+
+    Emulator = wine_service.WineEmulator  # noqa: F811
+    Service = (wine_service.ForegroundWineService if os.environ.get("THLWEB_WINE_FOREGROUND") == "1"  # noqa: F811
+               else wine_service.WineService)

@@ -26,21 +26,31 @@ class ServiceWithoutDatabase(unittest.TestCase):
         self.assertRegex(service.log(), r"Doing Stopping\.\.\.\n(.*\tDoing Stop stage [1-4]\n){4}$")
 
 
+def sleep_until(moment):
+    time.sleep(max(0.0, moment - time.monotonic()))
+
+
 class SessionIdleTime(unittest.TestCase):
-    # Margins of a second or more either side, so that a loaded machine's
-    # delays cannot decide the outcome.
+    # A request restarts the idle time when it arrives: after it was sent and
+    # before its answer came. Waits counted from those two moments, with a
+    # second to spare, leave neither a slow login (a password hash under
+    # Wine) nor a loaded machine to decide the outcome.
     TIMEOUT_S = 3
 
     def test_each_request_restarts_the_idle_time_and_an_idle_session_ends(self):
         service = Service(session_timeout_ms=self.TIMEOUT_S * 1000).start()
         self.addCleanup(service.close)
         client = service.client()
+        sent = time.monotonic()
         self.assertEqual(client.login2("carol", USERS["carol"]), "{ErrNo : 0}")
-        # The error number belongs to the whole service; the gate is what shows the login.
-        time.sleep(2.0)
-        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
-        time.sleep(2.0)  # past the time-out counted from the login, within it from the last request
-        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+        logged_in = time.monotonic()
+        # Requests within the time-out of each other keep the session past the
+        # time-out counted from the login. The error number belongs to the
+        # whole service; the gate is what shows the login.
+        while sent < logged_in + self.TIMEOUT_S + 0.5:
+            sleep_until(sent + self.TIMEOUT_S - 1.0)
+            sent = time.monotonic()
+            self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
         time.sleep(self.TIMEOUT_S + 1.0)
         self.assertEqual(client.cmd("get_errno()"), "{ ErrNo : 29 }")
 

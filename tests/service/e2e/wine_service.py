@@ -1,13 +1,16 @@
 """The Windows THLwebService under Wine for the end-to-end tests, with the
-interface of service_harness.Service: configured through its registry key,
-installed with INSTALL SILENT, started and stopped through Wine's service
-control (sc.exe), removed with UNINSTALL SILENT.
+interface of service_harness.Service, configured through its registry key:
+WineService installs it with INSTALL SILENT, starts and stops it through
+Wine's service control (sc.exe) and removes it with UNINSTALL SILENT;
+ForegroundWineService runs it in the foreground (`run`) and stops it with
+Ctrl+C.
 
 Environment: THLWEB_WINE, the Wine loader; WINEPREFIX, a prefix whose
 wineserver is kept running; THLWEB_PROGRAM, THLwebService.exe.
 """
 import os
 import re
+import signal
 import subprocess
 import tempfile
 
@@ -16,6 +19,10 @@ import service_harness as base
 WINE = os.environ.get("THLWEB_WINE", "")
 SETTINGS_KEY = r"HKEY_LOCAL_MACHINE\Software\Tarsk Melgor Corp.\TarskHIDlock Sharing Server"
 SERVICE_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\THLwebSvc"
+# At the delivered 600 000 PBKDF2 iterations a login costs 1.2 s under Wine's
+# bcrypt. The suites are about sessions and pages, not the hash's cost, which
+# test_windows_service.py checks at the delivered count.
+PBKDF2_ITERATIONS = "10000"
 
 
 def winpath(path):
@@ -76,15 +83,26 @@ class ServiceProcess:
 
 
 class WineEmulator:
-    """The emulator daemon on TCP, which Winsock reaches."""
+    """The emulator daemon on TCP, which Winsock reaches (and on a socket of
+    its own: the default one may be another run's)."""
 
     def __init__(self, folder, serials):
         ready = os.path.join(folder, "emulator.ready")
-        args = [base.EMULATOR, "serve", "--listen", "tcp:127.0.0.1:0", "--ready-file", ready]
+        self.log = os.path.join(folder, "emulator.log")
+        args = [base.EMULATOR, "serve", "--listen", "tcp:127.0.0.1:0", "--listen",
+                "unix:" + os.path.join(folder, "emulator.sock"), "--ready-file", ready]
         for serial in serials:
             args += ["--key", serial]
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        base.wait_for(lambda: os.path.exists(ready) and os.path.getsize(ready) > 0, what="the emulator's address")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
+
+        def ready_or_ended():
+            if self.process.poll() is not None:
+                with open(self.log) as f:
+                    raise AssertionError(f"the emulator exited {self.process.returncode}: {f.read()}")
+            return os.path.exists(ready) and os.path.getsize(ready) > 0
+        # A loaded machine with Wine busy beside it can take seconds to start a process.
+        base.wait_for(ready_or_ended, timeout=30, what="the emulator's address")
         with open(ready) as f:
             self.address = next(line.strip() for line in f if line.startswith("tcp:"))
 
@@ -93,31 +111,38 @@ class WineEmulator:
         self.process.wait(timeout=10)
 
 
-class WineService(base.Service):
-    installed = False
+class WineSettings(base.Service):
+    """Settings in the registry and administration commands under Wine."""
+    START_TIMEOUT_S = 30
 
     def write_settings(self, values):
-        values = dict(values, Path=winpath(values["Path"]))
+        values = {"Pbkdf2Iterations": PBKDF2_ITERATIONS, **values}
+        values["Path"] = winpath(values["Path"])
         reg_import([f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]"] +
                    [f"{reg_string(name)}={reg_string(value)}" for name, value in values.items()])
 
     def admin(self, *args, stdin=""):
         wine(base.PROGRAM, *args, stdin=stdin + "\n")
 
-    def start(self, emulator=None, wait_until_serving=True):
+    def close(self):
+        super().close()
+        reg_import([f"[-{SETTINGS_KEY}]"])
+
+
+class WineService(WineSettings):
+    """Under Wine's service control manager."""
+    installed = False
+
+    def launch(self):
         wine(base.PROGRAM, "INSTALL", "SILENT")
         self.installed = True
+        emulator = self.env.get("DEDI_EMULATOR")
         if emulator:
             # The service's environment block (REG_MULTI_SZ), as on Windows.
-            block = ("DEDI_EMULATOR=" + emulator.address + "\0\0").encode("utf-16-le").hex(",")
+            block = ("DEDI_EMULATOR=" + emulator + "\0\0").encode("utf-16-le").hex(",")
             reg_import([f"[{SERVICE_KEY}]", f'"Environment"=hex(7):{block}'])
         wine("sc", "start", "THLwebSvc")
         self.process = ServiceProcess()
-        base.wait_for(lambda: "Start stage 3" in self.log() or "\tStart\t" in self.log(), timeout=30,
-                      what="the start")
-        if wait_until_serving:
-            assert "\tStart\t" not in self.log(), self.log()
-        return self
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -129,5 +154,16 @@ class WineService(base.Service):
         if self.installed:
             wine(base.PROGRAM, "UNINSTALL", "SILENT")
             self.installed = False
-        reg_import([f"[-{SETTINGS_KEY}]"])
         super().close()
+
+
+class ForegroundWineService(WineSettings):
+    """`run` in a console, as a site debugs it."""
+    STOP_SIGNAL = signal.SIGINT  # Wine hands it to the program's Ctrl+C handler
+
+    def launch(self):
+        # Output to a file, never a pipe (see wine()).
+        with open(os.path.join(self.folder, "run.out"), "wb") as out:
+            self.process = subprocess.Popen([WINE, base.PROGRAM, "run"], env=self.env, stdout=out,
+                                            stderr=subprocess.STDOUT)
+
