@@ -6,7 +6,16 @@ namespace dedi::service {
 
 HashGate::Slot::Slot(HashGate& gate) : gate_(gate) {
   std::unique_lock guard(gate_.mutex_);
-  held_ = gate_.freed_.wait_for(guard, gate_.wait_, [&] { return gate_.in_use_ < gate_.slots_; });
+  const auto free = [&] { return gate_.in_use_ < gate_.slots_; };
+  if (free()) {
+    held_ = true;
+  } else if (gate_.waiting_ >= gate_.max_waiting_) {
+    held_ = false;
+  } else {
+    ++gate_.waiting_;
+    held_ = gate_.freed_.wait_for(guard, gate_.wait_, free);
+    --gate_.waiting_;
+  }
   if (held_) {
     ++gate_.in_use_;
     gate_.peak_ = std::max(gate_.peak_, gate_.in_use_);
@@ -29,10 +38,11 @@ bool HashGate::Run(const std::function<void()>& hash) {
   return true;
 }
 
-void HashGate::Configure(std::size_t slots, std::chrono::milliseconds wait) {
+void HashGate::Configure(std::size_t slots, std::chrono::milliseconds wait, std::size_t max_waiting) {
   std::lock_guard guard(mutex_);
   slots_ = slots;
   wait_ = wait;
+  max_waiting_ = max_waiting;
   freed_.notify_all();
 }
 

@@ -1,6 +1,8 @@
 // Bounds the password hashes that run at once: each takes 64 MiB and tens of
 // milliseconds of a core, so a flood of logins must queue here instead of
-// growing memory. A caller that cannot get a slot in time gives up.
+// growing memory. A caller that cannot get a slot in time gives up, and so
+// does one that finds the queue full: each waiting caller holds one of the
+// HTTP server's few handler threads.
 #pragma once
 
 #include <chrono>
@@ -13,12 +15,14 @@ namespace dedi::service {
 
 class HashGate {
  public:
-  explicit HashGate(std::size_t slots = 2, std::chrono::milliseconds wait = std::chrono::milliseconds(2000))
-      : slots_(slots), wait_(wait) {}
+  explicit HashGate(std::size_t slots = 2, std::chrono::milliseconds wait = std::chrono::milliseconds(2000),
+                    std::size_t max_waiting = 1)
+      : slots_(slots), wait_(wait), max_waiting_(max_waiting) {}
   HashGate(const HashGate&) = delete;
   HashGate& operator=(const HashGate&) = delete;
 
-  // Holds one slot while it lives; false when none came free in time.
+  // Holds one slot while it lives; false when none came free in time or too
+  // many callers were waiting already.
   class Slot {
    public:
     explicit Slot(HashGate& gate);
@@ -32,11 +36,10 @@ class HashGate {
     bool held_;
   };
 
-  // Runs `hash` holding a slot; false (and `hash` not run) when no slot came
-  // free in time.
+  // Runs `hash` holding a slot; false (and `hash` not run) when it got none.
   bool Run(const std::function<void()>& hash);
 
-  void Configure(std::size_t slots, std::chrono::milliseconds wait);
+  void Configure(std::size_t slots, std::chrono::milliseconds wait, std::size_t max_waiting);
   // The most hashes that have run at once so far.
   std::size_t PeakInUse() const;
 
@@ -45,7 +48,9 @@ class HashGate {
   std::condition_variable freed_;
   std::size_t slots_;
   std::chrono::milliseconds wait_;
+  std::size_t max_waiting_;
   std::size_t in_use_ = 0;
+  std::size_t waiting_ = 0;
   std::size_t peak_ = 0;
 };
 

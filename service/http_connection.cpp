@@ -1,5 +1,6 @@
 #include "http_connection.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #if DEDI_HTTP_TLS
@@ -45,7 +46,7 @@ bool IsParseError(const beast::error_code& ec) {
 template <class Derived>
 class Connection {
  public:
-  Connection(const tcp::socket& socket, ConnectionShared& shared) : shared_(shared) {
+  Connection(tcp::socket& socket, ConnectionShared& shared) : shared_(shared), idle_timer_(socket.get_executor()) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
     if (!ec) remote_addr_ = remote.address().to_string();
@@ -67,6 +68,11 @@ class Connection {
   // first byte the whole request must arrive within request_timeout.
   void WaitForRequest() {
     if (buffer_.size() > 0) return ReadRequest();
+    if constexpr (Derived::kWaitsForReadiness) return AwaitReadable();
+    ReadFirstBytes();
+  }
+
+  void ReadFirstBytes() {
     Lowest().expires_after(shared_.settings.keep_alive_idle);
     Self().Stream().async_read_some(buffer_.prepare(kReadChunk),
                                     [self = Self().shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -86,6 +92,26 @@ class Connection {
   ConnectionShared& shared_;
 
  private:
+  // A read tried at once, as the stream does, lets a client that answers
+  // quickly overtake the connections already queued in the poller: with
+  // thousands of kept-alive connections those then wait seconds. Waiting for
+  // readiness serves the requests in the order they came.
+  void AwaitReadable() {
+    awaiting_readable_ = true;
+    idle_timer_.expires_after(shared_.settings.keep_alive_idle);
+    idle_timer_.async_wait([self = Self().shared_from_this()](beast::error_code ec) {
+      // An expiry already queued when the request came is stale.
+      if (!ec && self->awaiting_readable_ && self->idle_timer_.expiry() <= asio::steady_timer::clock_type::now())
+        self->Close();
+    });
+    Lowest().socket().async_wait(tcp::socket::wait_read, [self = Self().shared_from_this()](beast::error_code ec) {
+      self->awaiting_readable_ = false;
+      self->idle_timer_.cancel();
+      if (ec) return self->Close();
+      self->ReadFirstBytes();
+    });
+  }
+
   void ReadRequest() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_.settings.max_head_bytes));
@@ -179,17 +205,27 @@ class Connection {
   unsigned version_ = 0;
   bool keep_alive_ = false;
   bool head_ = false;
+  asio::steady_timer idle_timer_;  // bounds AwaitReadable, which the stream's own timer does not
+  bool awaiting_readable_ = false;
 };
 
 class PlainConnection : public Connection<PlainConnection>, public std::enable_shared_from_this<PlainConnection> {
  public:
   static constexpr bool kSecure = false;
+#ifdef _WIN32
+  // Completions already come in order there, and a wait for readiness would
+  // go through Asio's select() thread, which holds at most 1024 sockets.
+  static constexpr bool kWaitsForReadiness = false;
+#else
+  static constexpr bool kWaitsForReadiness = true;
+#endif
 
   PlainConnection(tcp::socket socket, ConnectionShared& shared)
       : Connection(socket, shared), stream_(std::move(socket)) {}
 
   beast::tcp_stream& Stream() { return stream_; }
-  void Begin() { WaitForRequest(); }
+  // The first request usually arrives with the connection: read at once.
+  void Begin() { ReadFirstBytes(); }
 
   // Half-closes, then drops what still arrives for a bounded while.
   void End() {
@@ -216,6 +252,9 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
 class TlsConnection : public Connection<TlsConnection>, public std::enable_shared_from_this<TlsConnection> {
  public:
   static constexpr bool kSecure = true;
+  // The TLS layer may already hold a whole request that the socket no longer
+  // shows as readable.
+  static constexpr bool kWaitsForReadiness = false;
 
   TlsConnection(tcp::socket socket, ConnectionShared& shared, asio::ssl::context& context)
       : Connection(socket, shared), stream_(std::move(socket), context) {}

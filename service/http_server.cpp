@@ -29,6 +29,9 @@ using tcp = asio::ip::tcp;
 constexpr std::chrono::milliseconds kAcceptPause{100};
 // Descriptors beside the connections: the database, logs, devices, sockets.
 constexpr std::size_t kSpareDescriptors = 128;
+// At most this many connections are taken from the backlog in one go (a
+// full backlog holds 4096 on Linux), so the others are served in between.
+constexpr std::size_t kAcceptsPerTurn = 4096;
 
 unsigned IoThreadCount(unsigned setting) {
   return setting != 0 ? setting : std::max(1u, std::thread::hardware_concurrency());
@@ -75,6 +78,8 @@ struct HttpServer::Core {
 
   void Accept();
   void OnAccepted(const boost::system::error_code& ec, tcp::socket socket);
+  void AcceptWaiting();
+  void Admit(tcp::socket socket);
 
   HttpServerSettings settings;
   HttpHandler handler;
@@ -106,22 +111,41 @@ void HttpServer::Core::OnAccepted(const boost::system::error_code& ec, tcp::sock
     });
     return;
   }
+  Admit(std::move(socket));
+  AcceptWaiting();
+  Accept();
+}
+
+// A client's first request is on its way once the kernel has completed the
+// handshake, and the client counts its wait from there. One accept per turn
+// of the I/O threads leaves a burst of connections in the backlog for
+// seconds; taking all that wait at once does not.
+void HttpServer::Core::AcceptWaiting() {
+  boost::system::error_code ec;
+  acceptor.non_blocking(true, ec);
+  for (std::size_t i = 0; !ec && i < kAcceptsPerTurn; ++i) {
+    tcp::socket socket(asio::make_strand(io));
+    acceptor.accept(socket, ec);
+    if (!ec) Admit(std::move(socket));
+  }
+}
+
+void HttpServer::Core::Admit(tcp::socket socket) {
   // Over the limit: closed at once, so it costs nothing and waits nowhere.
   if (open_connections.load() >= settings.max_connections) {
     boost::system::error_code ignored;
     socket.close(ignored);
-  } else {
-    ++open_connections;
-    boost::system::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);  // an answer's last write never waits for an ACK
-#if DEDI_HTTP_TLS
-    if (tls)
-      ServeTlsConnection(std::move(socket), shared, *tls);
-    else
-#endif
-      ServePlainConnection(std::move(socket), shared);
+    return;
   }
-  Accept();
+  ++open_connections;
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);  // an answer's last write never waits for an ACK
+#if DEDI_HTTP_TLS
+  if (tls)
+    ServeTlsConnection(std::move(socket), shared, *tls);
+  else
+#endif
+    ServePlainConnection(std::move(socket), shared);
 }
 
 HttpServer::HttpServer(HttpServerSettings settings, HttpHandler handler)

@@ -17,11 +17,11 @@ std::string LoggableName(const std::string& name) {
   return name.size() > kMaxLength ? text + "..." : text;
 }
 
-void LogFailedLogin(const ServiceState& state, const WebRequest& request) {
+void LogFailedLogin(const ServiceState& state, const WebRequest& request, const std::string& reason = "") {
   if (!state.folder) return;
   try {
     AppendLogLine(state.folder->ExtractServicePath() + kErrorLogFileName,
-                  "Login failed\t" + request.remote_addr + "\t" + LoggableName(request.Param("usr")));
+                  "Login failed\t" + request.remote_addr + "\t" + LoggableName(request.Param("usr")) + reason);
   } catch (const std::exception&) {
     // A full disk must not turn a refused login into an error answer.
   }
@@ -35,7 +35,7 @@ RequestDispatcher::RequestDispatcher(ServiceState& state, std::chrono::milliseco
   state_.sessions.Configure(session_timeout, limits.sessions.max_sessions);
   state_.session_log.SetLineLimit(limits.sessions.session_log_lines);
   state_.connections.SetRowLimit(2 * limits.sessions.max_sessions);
-  state_.hash_gate.Configure(limits.logins.concurrent_hashes, limits.logins.hash_wait);
+  state_.hash_gate.Configure(limits.logins.concurrent_hashes, limits.logins.hash_wait, limits.logins.waiting_logins);
 }
 
 DispatchResult RequestDispatcher::Handle(const WebRequest& request, const std::string& cookie_session_id,
@@ -75,9 +75,16 @@ DispatchResult RequestDispatcher::HandleLogin(const WebRequest& request, const s
     db = state_.db;
   }
   LoginVerdict verdict = LoginVerdict::Refused;
-  if (db) state_.hash_gate.Run([&] { verdict = CheckUser(*db, request.Param("usr"), request.Param("pwd"), request.remote_addr); });
+  const bool checked = db && state_.hash_gate.Run([&] {
+    verdict = CheckUser(*db, request.Param("usr"), request.Param("pwd"), request.remote_addr);
+  });
 
   std::lock_guard guard(lock_);
+  if (db && !checked) {  // a flood of logins, not this client's mistake: no mark against its address
+    LogFailedLogin(state_, request, "\tbusy: too many logins at once");
+    result.answer = LoginAnswerFor(kind, verdict);
+    return result;
+  }
   if (verdict != LoginVerdict::Accepted) {
     throttle_.RecordFailure(request.remote_addr, now);
     LogFailedLogin(state_, request);

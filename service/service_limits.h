@@ -21,6 +21,9 @@ struct LoginLimits {
   // Each hash takes 64 MiB and ~70 ms of a core.
   std::size_t concurrent_hashes = 2;            // MaxConcurrentPasswordHashes
   std::chrono::milliseconds hash_wait{2000};    // PasswordHashWaitMs: then the login is refused
+  // Each waiting login holds a handler thread: with the hashing ones they
+  // must leave some of the HTTP server's HandlerThreads (4) to other clients.
+  std::size_t waiting_logins = 1;               // MaxWaitingLogins: beyond it, refused at once
 };
 
 struct DispatcherLimits {

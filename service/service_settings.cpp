@@ -48,6 +48,7 @@ DispatcherLimits LimitsFrom(const SettingsFile& file) {
   l.tracked_addresses = CountSetting(file, "LoginTrackedAddresses", l.tracked_addresses);
   l.concurrent_hashes = CountSetting(file, "MaxConcurrentPasswordHashes", l.concurrent_hashes);
   l.hash_wait = MsSetting(file, "PasswordHashWaitMs", l.hash_wait);
+  l.waiting_logins = CountSetting(file, "MaxWaitingLogins", l.waiting_logins);
   return limits;
 }
 

@@ -1,6 +1,8 @@
 // The network client against the real THLwebService over virtual keys of the
 // real emulator daemon, all on 127.0.0.1.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -283,6 +285,25 @@ TEST_F(ShellEndToEnd, HttpsCarriesTheSessionOnlyToAVerifiedService) {
   EXPECT_EQ(shell.ErrNo(), 21);
   shell.GetDataBlockStr(kVid, kPwd, 0, 4);
   EXPECT_EQ(shell.ErrNo(), 0);
+
+  // A browser sends a Secure cookie over HTTPS only: the session id learnt
+  // over TLS never travels in the clear. Over plain HTTP it cannot be Secure.
+  const std::string login = "action=login2&usr=bob&pwd=bob-Pass1";
+  const std::string form = "application/x-www-form-urlencoded";
+  httplib::SSLClient tls("127.0.0.1", service->port());
+  tls.set_ca_cert_path((certificate / "cert.pem").string());
+  tls.enable_server_certificate_verification(true);
+  const auto over_tls = tls.Post("/act", login, form);
+  ASSERT_TRUE(over_tls) << httplib::to_string(over_tls.error());
+  EXPECT_EQ(over_tls->body, "{ErrNo : 0}");
+  EXPECT_THAT(over_tls->get_header_value("Set-Cookie"),
+              ::testing::MatchesRegex("IDHTTPSESSIONID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax; Secure"));
+  httplib::Client plain("127.0.0.1", service_->port());
+  const auto over_plain = plain.Post("/act", login, form);
+  ASSERT_TRUE(over_plain) << httplib::to_string(over_plain.error());
+  EXPECT_EQ(over_plain->body, "{ErrNo : 0}");
+  EXPECT_THAT(over_plain->get_header_value("Set-Cookie"),
+              ::testing::MatchesRegex("IDHTTPSESSIONID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax"));
 
   struct Refusal {
     const char* what;

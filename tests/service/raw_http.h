@@ -13,6 +13,19 @@
 
 namespace dedi::service::testing {
 
+// A free loopback port: bind to 0 and give it back.
+inline int FreePort() {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(sock);
+  return ntohs(address.sin_port);
+}
+
 struct RawAnswer {
   int status = 0;
   std::map<std::string, std::string> headers;  // names lower-cased

@@ -15,23 +15,11 @@ namespace dedi::service {
 namespace {
 
 using testing::RawHttp;
+using testing::FreePort;
 using testing::ReadFile;
 using testing::SetCookieId;
 using testing::TempFolder;
 using testing::WriteFile;
-
-// A free loopback port: bind to 0 and give it back.
-int FreePort() {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(sock);
-  return ntohs(address.sin_port);
-}
 
 class HttpHostTest : public ::testing::Test {
  protected:

@@ -3,12 +3,16 @@
 // and logged, and the session table and log stay within their bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "hash_gate.h"
+#include "http_host.h"
 #include "login_throttle.h"
+#include "raw_http.h"
 #include "service_fixture.h"
 
 namespace dedi::service {
@@ -118,7 +122,7 @@ TEST_F(Logins, RequestsRunWhileAPasswordIsBeingHashed) {
 }
 
 TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
-  state_.hash_gate.Configure(2, 30s);
+  state_.hash_gate.Configure(2, 30s, 4);
   std::vector<std::future<std::string>> logins;
   for (int i = 0; i < 6; ++i)
     logins.push_back(std::async(std::launch::async, [this, i] {
@@ -128,10 +132,63 @@ TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
   EXPECT_EQ(state_.hash_gate.PeakInUse(), 2u);
 
   // With no slot coming free in time, the login is refused, not queued for ever.
-  state_.hash_gate.Configure(1, 1ms);
+  state_.hash_gate.Configure(1, 1ms, 1);
   HashGate::Slot held(state_.hash_gate);
   ASSERT_TRUE(held);
   EXPECT_EQ(NewClient().Login2("bob", kBobPassword), "{ErrNo : 4}");
+}
+
+// Logins waiting for a password-hash slot each hold a handler thread; beyond
+// MaxWaitingLogins they are refused at once, so a flood from many addresses
+// (each under the per-address throttle) leaves threads to everyone else.
+TEST_F(Logins, AFloodOfLoginsLeavesHandlerThreadsToOtherClients) {
+  const int port = testing::FreePort();
+  HttpHost host(dispatcher_);  // 4 handler threads
+  host.Start("127.0.0.1", port);
+  const std::string login = std::string("action=login2&usr=bob&pwd=") + kBobPassword;
+  const std::string id = testing::SetCookieId(testing::RawHttp("127.0.0.1", port, "POST", "/act", "", login));
+  ASSERT_FALSE(id.empty());
+  state_.hash_gate.Configure(2, 30s, 1);
+  std::optional<HashGate::Slot> first(std::in_place, state_.hash_gate);  // every hash slot taken
+  HashGate::Slot second(state_.hash_gate);
+
+  constexpr int kLogins = 12;  // three times the handler threads
+  std::vector<std::future<std::string>> logins;
+  for (int i = 0; i < kLogins; ++i)
+    logins.push_back(std::async(std::launch::async, [&, i] {
+      return testing::RawHttp("127.0.1." + std::to_string(i + 1), port, "POST", "/act", "", login).body;
+    }));
+  // The slots are still held, so the logins answered now did not wait for one.
+  const auto answered = [&] {
+    return std::count_if(logins.begin(), logins.end(),
+                         [](const auto& f) { return f.wait_for(0s) == std::future_status::ready; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (answered() < kLogins - 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(answered(), kLogins - 1);
+  for (auto& f : logins) {
+    if (f.wait_for(0s) == std::future_status::ready) {
+      EXPECT_EQ(f.get(), "{ErrNo : 4}");
+    }
+  }
+
+  // Meanwhile another client is answered, though one login still waits.
+  for (int i = 0; i < 10; ++i) {
+    auto answer = std::async(std::launch::async, [&] {
+      return testing::RawHttp("127.0.0.1", port, "GET", "/cmd/get_errno()", id).body;
+    });
+    ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), "{  ErrNo : 0 }");
+  }
+  std::future<std::string>& waiting = *std::find_if(logins.begin(), logins.end(), [](const auto& f) { return f.valid(); });
+  first.reset();
+  EXPECT_EQ(waiting.get(), "{ErrNo : 0}");
+
+  const std::string log = testing::ReadFile(folder_ / kErrorLogFileName);
+  std::size_t busy = 0;
+  const std::string line = "\tbob\tbusy: too many logins at once\n";
+  for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++busy;
+  EXPECT_EQ(busy, static_cast<std::size_t>(kLogins - 1));
 }
 
 TEST(HashGate, AHashRunsInASlotOrNotAtAll) {

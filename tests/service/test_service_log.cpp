@@ -55,7 +55,8 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   EXPECT_EQ(defaults.limits.logins.lockout, std::chrono::milliseconds(30000));
   WriteFile(temp / "s.conf",
             "Listen=127.0.0.1\nSessionTimeoutMs=1500\nMaxSessions=20\nSessionLogLines=7\nLoginFailuresAllowed=3\n"
-            "LoginFailureWindowMs=1000\nLoginLockoutMs=2000\nMaxConcurrentPasswordHashes=1\nPasswordHashWaitMs=50\n");
+            "LoginFailureWindowMs=1000\nLoginLockoutMs=2000\nMaxConcurrentPasswordHashes=1\nPasswordHashWaitMs=50\n"
+            "MaxWaitingLogins=3\n");
   const HostSettings set = HostSettings::From(SettingsFile::Read(temp / "s.conf"));
   EXPECT_EQ(set.listen_address, "127.0.0.1");
   EXPECT_EQ(set.session_timeout, std::chrono::milliseconds(1500));
@@ -66,6 +67,7 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   EXPECT_EQ(set.limits.logins.lockout, std::chrono::milliseconds(2000));
   EXPECT_EQ(set.limits.logins.concurrent_hashes, 1u);
   EXPECT_EQ(set.limits.logins.hash_wait, std::chrono::milliseconds(50));
+  EXPECT_EQ(set.limits.logins.waiting_logins, 3u);
   for (const char* bad : {"SessionTimeoutMs=soon\n", "MaxSessions=0\n", "MaxConcurrentPasswordHashes=-1\n",
                           "LoginLockoutMs=30s\n"}) {
     WriteFile(temp / "s.conf", bad);
