@@ -133,6 +133,27 @@ if [ "$bits" = 64 ] && [ -n "$build32" ] && [ -f "$build32/com/shell/XTarskShell
   step typelib_XTarskShell run_program "$loader" "$tests/shell_client_test.exe" typelib32 \
     "$(winpath "$build32/com/shell/XTarskShell.dll")"
 fi
+
+# The same client over HTTPS (WinHTTP's secure flag) against a service with
+# TLS: refused while the prefix does not know the certificate's authority,
+# served once the certificate is in the machine's root store (a registry
+# store: the key is the SHA-1 of the certificate, the blob its serialized
+# form). Wine's WinHTTP fails on an IP address as an HTTPS host, so the
+# client names localhost.
+stop_program "$shell_service_pid"
+start_service "$work/tls-service.ready" --program "$service" --www "$service_www" \
+  --emulator "unix:$work/emulator.sock" --tls-folder "$work/tls"
+step shell_https_untrusted run_script "$loader" cscript "$scripts/shell_https_test.vbs" "$service_port" \
+  "TarskMelgorNT$suffix.WSshell" untrusted
+root_key="HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$(sha1sum <"$work/tls/cert.der" | cut -c1-40 | tr a-f A-F)"
+root_blob=$("${PYTHON:-/usr/bin/python3}" -c 'import struct, sys
+der = open(sys.argv[1], "rb").read()
+print((struct.pack("<III", 32, 1, len(der)) + der).hex())' "$work/tls/cert.der")
+step trust_test_authority "$loader" reg add "$root_key" /v Blob /t REG_BINARY /d "$root_blob" /f
+step shell_https_test run_script "$loader" cscript "$scripts/shell_https_test.vbs" "$service_port" \
+  "TarskMelgorNT$suffix.WSshell" trusted
+step untrust_test_authority "$loader" reg delete "$root_key" /f
+
 step "regsvr32_u_XTarskShell$suffix" "$loader" regsvr32 /u /s "$shell_dll"
 [ -z "$wow64" ] || step wow64_regsvr32_u_XTarskShell "$wine64" "$syswow64\\regsvr32.exe" /u /s "$shell_dll32"
 

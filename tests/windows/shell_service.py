@@ -3,14 +3,17 @@
 with its own settings file, database and users (those of the service's
 end-to-end harness: bob / bob-Pass1 ...), over the emulator daemon's keys.
 
-  shell_service.py --program THLwebService --www DIR --emulator unix:PATH --ready-file FILE
+  shell_service.py --program THLwebService --www DIR --emulator unix:PATH --ready-file FILE [--tls-folder DIR]
 
 Writes the service's port to FILE once it serves, then runs until SIGTERM or
-SIGINT and removes its folder.
+SIGINT and removes its folder. With --tls-folder it speaks HTTPS with a new
+self-signed certificate for localhost and 127.0.0.1, written to DIR as
+cert.pem (DIR/cert.der too, for the Windows root store) and key.pem.
 """
 import argparse
 import os
 import signal
+import subprocess
 import sys
 import time
 import types
@@ -20,6 +23,7 @@ parser.add_argument("--program", required=True, help="the THLwebService program"
 parser.add_argument("--www", required=True, help="the service's built install-folder files (img/, sample.htm)")
 parser.add_argument("--emulator", required=True, help="the emulator daemon's address, unix:PATH")
 parser.add_argument("--ready-file", required=True, help="receives the port once the service serves")
+parser.add_argument("--tls-folder", help="speak HTTPS with a certificate made there")
 args = parser.parse_args()
 
 # The harness reads its settings from the environment when it is imported.
@@ -39,7 +43,20 @@ def stop(_signal, _frame):
 signal.signal(signal.SIGTERM, stop)
 signal.signal(signal.SIGINT, stop)
 
-service = service_harness.Service()
+
+
+def make_certificate(folder):
+    os.makedirs(folder, exist_ok=True)
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "2", "-subj", "/CN=dedi test", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                    "-keyout", key, "-out", cert], check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-in", cert, "-outform", "der", "-out", os.path.join(folder, "cert.der")],
+                   check=True, capture_output=True)
+    return f"TLSCertificate={cert}\nTLSKey={key}\n"
+
+
+service = service_harness.Service(extra_settings=make_certificate(args.tls_folder) if args.tls_folder else "")
 try:
     service.start(emulator=types.SimpleNamespace(address=args.emulator))
     temporary = args.ready_file + ".tmp"
