@@ -18,4 +18,8 @@ void Store(BSTR* Value, const std::u16string& text) {
   *Value = stored;
 }
 
+void Store(BSTR* Value, const std::optional<std::u16string>& text) {
+  if (text) Store(Value, *text);
+}
+
 }  // namespace dedi::com

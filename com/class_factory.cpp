@@ -37,7 +37,7 @@ class ServerFactory final : public IClassFactory {
     const ServerTypes* types = nullptr;
     const HRESULT loaded = GetServerTypes(&types);
     if (FAILED(loaded)) return loaded;
-    return CreateServerObject(*types, iid, object);
+    return ThisServer().create_object(*types, iid, object);
   }
 
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

@@ -13,6 +13,7 @@
 #include "dedi/process_core.h"
 #include "hid_lock_object.h"
 #include "member_guard.h"
+#include "member_results.h"
 
 namespace dedi::com {
 namespace {
@@ -28,24 +29,6 @@ constexpr std::uint8_t kNoByte = 255;  // GetDataByte's answer when it cannot re
 
 // Longs arrive signed; the operations use their low bits.
 std::uint16_t Low16(LONG value) { return static_cast<std::uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu); }
-
-void Store(BSTR* Value, const MaybeText& text) {
-  if (text) dedi::com::Store(Value, *text);  // the plain text's, not this one
-}
-
-template <typename Call>
-HRESULT ForwardText(const ServerTypes& types, BSTR* Value, Call&& call) {
-  if (!Value) return E_POINTER;
-  *Value = nullptr;
-  return GuardMember(types, [&] { Store(Value, call()); });
-}
-
-// The core's unsigned results widen without sign.
-template <typename Result, typename Call>
-HRESULT ForwardNumber(const ServerTypes& types, Result* Value, Call&& call) {
-  if (!Value) return E_POINTER;
-  return GuardMember(types, [&] { *Value = static_cast<Result>(call()); });
-}
 
 }  // namespace
 
@@ -68,7 +51,7 @@ HRESULT TclsHIDLock::GetNextDevice() {
 }
 
 HRESULT TclsHIDLock::GetDeviceCount(LONG* Value) {
-  return ForwardNumber(types_, Value, [] {
+  return NumberMember(types_, Value, [] {
     return OnRegistry(std::uint16_t{0}, [](TclsHID& core) { return core.GetDeviceCount(); });
   });
 }
@@ -88,36 +71,36 @@ HRESULT TclsHIDLock::GetDeviceStatus() {
 }
 
 HRESULT TclsHIDLock::GetSerial(BSTR* Value) {
-  return ForwardText(types_, Value, [] {
+  return TextMember(types_, Value, [] {
     return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return MaybeText(core.GetSerial()); });
   });
 }
 
 HRESULT TclsHIDLock::GetBriefSerial(BSTR* Value) {
-  return ForwardText(types_, Value, [] {
+  return TextMember(types_, Value, [] {
     return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return MaybeText(core.GetBriefSerial()); });
   });
 }
 
 HRESULT TclsHIDLock::GetVersion(BSTR* Value) {
-  return ForwardText(types_, Value, [] {
+  return TextMember(types_, Value, [] {
     return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return MaybeText(core.GetVersion()); });
   });
 }
 
 HRESULT TclsHIDLock::GetMemorySize(LONG* Value) {
-  return ForwardNumber(types_, Value, [] {
+  return NumberMember(types_, Value, [] {
     return OnSelectedKey(std::uint16_t{0}, [](TclsHID& core) { return core.GetMemorySize(); });
   });
 }
 
 HRESULT TclsHIDLock::GetMemorySizeEx(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return core.GetMemorySizeEx(); }); });
 }
 
 HRESULT TclsHIDLock::GetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(MaybeText{}, [&](TclsHID& core) {
       return core.GetDataBlockStr(Text(sVID), Text(sPWD), Low16(Start), Low16(DataLen));
     });
@@ -133,7 +116,7 @@ HRESULT TclsHIDLock::SetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG Data
 }
 
 HRESULT TclsHIDLock::GetDataChar(BSTR sVID, BSTR sPWD, LONG Index, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(
         MaybeText{}, [&](TclsHID& core) { return MaybeText(core.GetDataChar(Text(sVID), Text(sPWD), Low16(Index))); });
   });
@@ -146,7 +129,7 @@ HRESULT TclsHIDLock::SetDataChar(BSTR sVID, BSTR sPWD, LONG Index, BSTR DataChar
 }
 
 HRESULT TclsHIDLock::GetDataByte(BSTR sVID, BSTR sPWD, LONG Address, unsigned char* Value) {
-  return ForwardNumber(types_, Value, [&] {
+  return NumberMember(types_, Value, [&] {
     return OnSelectedKey(kNoByte,
                          [&](TclsHID& core) { return core.GetDataByte(Text(sVID), Text(sPWD), Low16(Address)); });
   });
@@ -159,7 +142,7 @@ HRESULT TclsHIDLock::SetDataByte(BSTR sVID, BSTR sPWD, LONG Address, unsigned ch
 }
 
 HRESULT TclsHIDLock::GetDataHEXBlock(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(MaybeText{}, [&](TclsHID& core) {
       return core.GetDataHexBlock(Text(sVID), Text(sPWD), Low16(Start), Low16(DataLen));
     });
@@ -175,7 +158,7 @@ HRESULT TclsHIDLock::SetDataHEXBlock(BSTR sVID, BSTR sPWD, LONG Start, LONG Data
 }
 
 HRESULT TclsHIDLock::GetDecryption(BSTR sVID, BSTR sPWD, BSTR sCData, LONG Repetition, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(MaybeText{}, [&](TclsHID& core) {
       return core.GetDecryption(Text(sVID), Text(sPWD), Text(sCData), Low16(Repetition));
     });
@@ -183,7 +166,7 @@ HRESULT TclsHIDLock::GetDecryption(BSTR sVID, BSTR sPWD, BSTR sCData, LONG Repet
 }
 
 HRESULT TclsHIDLock::GetEncryption(BSTR sVID, BSTR sPWD, BSTR sPData, LONG Repetition, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(MaybeText{}, [&](TclsHID& core) {
       return core.GetEncryption(Text(sVID), Text(sPWD), Text(sPData), Low16(Repetition));
     });
@@ -191,7 +174,7 @@ HRESULT TclsHIDLock::GetEncryption(BSTR sVID, BSTR sPWD, BSTR sPData, LONG Repet
 }
 
 HRESULT TclsHIDLock::GetPID(BSTR sVID, BSTR sPWD, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return OnSelectedKey(MaybeText{}, [&](TclsHID& core) { return MaybeText(core.GetPid(Text(sVID), Text(sPWD))); });
   });
 }
@@ -215,76 +198,76 @@ HRESULT TclsHIDLock::ClearSecret(BSTR CurrKey) {
 // ---- conversions: no registry, no error number -------------------------------
 
 HRESULT TclsHIDLock::ConvStringToDelimiteredString(BSTR strCnv, LONG ALen, BSTR DSep, BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [&] { return dedi::ConvStringToDelimiteredString(Text(strCnv), Low16(ALen), Text(DSep)); });
 }
 
 HRESULT TclsHIDLock::ConvDelimiteredStringToString(BSTR strDCnv, LONG ALen, BSTR DSep, BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [&] { return dedi::ConvDelimiteredStringToString(Text(strDCnv), Low16(ALen), Text(DSep)); });
 }
 
 HRESULT TclsHIDLock::ConvStringToHEXString(BSTR strCnv, LONG ALen, BSTR HSep, BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [&] { return dedi::ConvStringToHEXString(Text(strCnv), Low16(ALen), Text(HSep)); });
 }
 
 HRESULT TclsHIDLock::ConvHEXStringToString(BSTR strHCnv, LONG ALen, BSTR* Value) {
-  return ForwardText(types_, Value, [&] { return dedi::ConvHEXStringToString(Text(strHCnv), Low16(ALen)); });
+  return TextMember(types_, Value, [&] { return dedi::ConvHEXStringToString(Text(strHCnv), Low16(ALen)); });
 }
 
 HRESULT TclsHIDLock::ConvDelimiteredStringToHEXString(BSTR strDCnv, LONG ALen, BSTR DSep, BSTR HSep, BSTR* Value) {
-  return ForwardText(types_, Value, [&] {
+  return TextMember(types_, Value, [&] {
     return dedi::ConvDelimiteredStringToHexString(Text(strDCnv), Low16(ALen), Text(DSep), Text(HSep));
   });
 }
 
 HRESULT TclsHIDLock::ConvHEXStringToDelimiteredString(BSTR strHCnv, LONG ALen, BSTR DSep, BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [&] { return dedi::ConvHexStringToDelimiteredString(Text(strHCnv), Low16(ALen), Text(DSep)); });
 }
 
 // ---- properties ------------------------------------------------------------------
 
 HRESULT TclsHIDLock::get_ErrNo(LONG* Value) {
-  return ForwardNumber(types_, Value, [] { return process::ErrorNumber(); });
+  return NumberMember(types_, Value, [] { return process::ErrorNumber(); });
 }
 
 HRESULT TclsHIDLock::get_ErrDescr(BSTR* Value) {
-  return ForwardText(types_, Value, [] { return ErrorTextEn(process::ErrorNumber(), ErrorTextTable::Library); });
+  return TextMember(types_, Value, [] { return ErrorTextEn(process::ErrorNumber(), ErrorTextTable::Library); });
 }
 
 HRESULT TclsHIDLock::get_ErrDescrFA(BSTR* Value) {
-  return ForwardText(types_, Value, [] { return ErrorTextFa(process::ErrorNumber(), ErrorTextTable::Library); });
+  return TextMember(types_, Value, [] { return ErrorTextFa(process::ErrorNumber(), ErrorTextTable::Library); });
 }
 
 HRESULT TclsHIDLock::get_DeviceName(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevName(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceVer(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevVer(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceSerial(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevSerial(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedName(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevName(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedVer(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevVer(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedSerial(BSTR* Value) {
-  return ForwardText(types_, Value,
+  return TextMember(types_, Value,
                      [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevSerial(); }); });
 }
 

@@ -55,7 +55,7 @@ HRESULT LoadTypes(ServerTypes** out) {
 // objects' lives.
 bool ServerCanUnload() {
   const std::lock_guard<std::mutex> lock(types_mutex);
-  if (server_references.load() != 0 || ServerHoldsState()) return false;
+  if (server_references.load() != 0 || ThisServer().holds_state()) return false;
   if (types_loaded) {
     ReleaseTypes(types_loaded);
     types_loaded = nullptr;

@@ -33,12 +33,12 @@ struct ServerIdentity {
   IID interface_id;            // the class's dual default interface
   CLSID class_id;
   const wchar_t* description;  // written at registration
+  // A new object of the class, asked for `iid`.
+  HRESULT (*create_object)(const ServerTypes& types, REFIID iid, void** object);
+  // Whether process state of the server (beyond its objects) forbids unloading.
+  bool (*holds_state)();
 };
 const ServerIdentity& ThisServer();
-// A new object of the class, asked for `iid`.
-HRESULT CreateServerObject(const ServerTypes& types, REFIID iid, void** object);
-// Whether process state of the server (beyond its objects) forbids unloading.
-bool ServerHoldsState();
 
 // The types, loaded from this module on first use. Fails (with the
 // loader's HRESULT) only when the resource cannot be read.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration once and runs all tests: the debug build, the
-# dist build (what users install), the Windows cross builds (under Wine), the
-# library's thread test under ThreadSanitizer, the AddressSanitizer/UBSan
-# build, and short libFuzzer runs of every fuzz target.
+# dist build (what users install), the release build with the benchmarks,
+# the Windows cross builds (under Wine), the library's thread test under
+# ThreadSanitizer, the AddressSanitizer/UBSan build, and short libFuzzer runs
+# of every fuzz target.
 # FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,14 @@ step "dist build (what users install) and its tests"
 cmake --preset dist >/dev/null
 cmake --build --preset dist -j "$jobs"
 ctest --preset dist
+
+# The release build of the development tree: warnings are errors at -O3 as
+# well, and the benchmarks live here (built, not run: they measure, they do
+# not test). After dist, whose objects it shares through the compiler cache.
+step "release build (benchmarks included) and its tests"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release
 
 # Virtual keys through a real kernel's HID stack, used by the dist build's
 # programs through hidapi: this machine's kernel has no UHID, so a stock Debian

@@ -6,6 +6,7 @@
 
 #include "bstr_text.h"
 #include "member_guard.h"
+#include "member_results.h"
 #include "shell_object.h"
 #include "shell_state.h"
 
@@ -23,17 +24,15 @@ std::int32_t PortToStore(LONG value) {
   return static_cast<std::int32_t>(value);
 }
 
+// The shared member shapes, with the process's client handed to the call.
 template <typename Call>
 HRESULT TextResult(const ServerTypes& types, BSTR* Value, Call&& call) {
-  if (!Value) return E_POINTER;
-  *Value = nullptr;
-  return GuardMember(types, [&] { Store(Value, call(ShellOfProcess())); });
+  return TextMember(types, Value, [&] { return call(ShellOfProcess()); });
 }
 
 template <typename Result, typename Call>
 HRESULT NumberResult(const ServerTypes& types, Result* Value, Call&& call) {
-  if (!Value) return E_POINTER;
-  return GuardMember(types, [&] { *Value = static_cast<Result>(call(ShellOfProcess())); });
+  return NumberMember(types, Value, [&] { return call(ShellOfProcess()); });
 }
 
 template <typename Call>

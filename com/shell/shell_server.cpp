@@ -8,14 +8,9 @@ namespace dedi::com {
 
 const ServerIdentity& ThisServer() {
   static const ServerIdentity identity{__uuidof(_WSshell), __uuidof(WSshell),
-                                       L"Tarsk HID Dedi network client automation object"};
+                                       L"Tarsk HID Dedi network client automation object",
+                                       CreateAutomationObject<TWSshell>, ShellInUse};
   return identity;
 }
-
-HRESULT CreateServerObject(const ServerTypes& types, REFIID iid, void** object) {
-  return CreateAutomationObject<TWSshell>(types, iid, object);
-}
-
-bool ServerHoldsState() { return ShellInUse(); }
 
 }  // namespace dedi::com

@@ -6,6 +6,7 @@
 
 #include <numeric>
 #include <set>
+#include <string>
 
 #include "keywright/tlc_format.h"
 #include "keywright/tlc_scrambling.h"
@@ -85,13 +86,15 @@ TEST(TlcScramblingTest, PlainXmlIsNoScrambledFile) {
 TEST(TlcScramblingTest, FileKeysAreLongEnoughAndVary) {
   QRandomGenerator random(12345);
   std::set<std::size_t> lengths;
-  std::set<std::vector<std::uint8_t>> keys;
+  // Keys kept as strings: GCC 12 at -O3 warns falsely (stringop-overread)
+  // inside the ordering of a set of byte vectors.
+  std::set<std::string> keys;
   for (int i = 0; i < 300; ++i) {
     const auto key = MakeFileKey(random);
     EXPECT_GE(key.size(), 71u);
     EXPECT_LE(key.size(), 99u);
     lengths.insert(key.size());
-    keys.insert(key);
+    keys.emplace(key.begin(), key.end());
   }
   EXPECT_GT(lengths.size(), 10u);
   EXPECT_EQ(keys.size(), 300u);

@@ -54,11 +54,12 @@ class EmulatorDaemon {
   ChildProcess& process() { return *process_; }
 
   // Runs `dedi-emulator ARGS --address <this daemon>`.
-  RunResult Control(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), DEDI_EMULATOR_PROGRAM);
-    arguments.push_back("--address");
-    arguments.push_back(socket_);
-    return RunProgram(arguments, {{"DEDI_EMULATOR", ""}});
+  RunResult Control(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv{DEDI_EMULATOR_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back("--address");
+    argv.push_back(socket_);
+    return RunProgram(argv, {{"DEDI_EMULATOR", ""}});
   }
   // Control that must succeed.
   void MustControl(const std::vector<std::string>& arguments) const {

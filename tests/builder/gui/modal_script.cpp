@@ -15,7 +15,10 @@ ModalScript::ModalScript() {
 }
 
 void ModalScript::tick() {
-  std::erase_if(handling_, [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
+  std::erase_if(handling_, [](const QPointer<QWidget>& w) {
+    const QWidget* widget = w.data();
+    return !widget || !widget->isVisible();
+  });
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
   if (std::any_of(handling_.begin(), handling_.end(), [modal](const QPointer<QWidget>& w) { return w == modal; })) return;
