@@ -21,6 +21,13 @@ using testing::SetCookieId;
 using testing::TempFolder;
 using testing::WriteFile;
 
+// Settings naming the test's own folder as the install folder, so that what
+// the service logs (errlog.txt) stays there and not in the current folder.
+std::filesystem::path SettingsFileIn(const TempFolder& temp) {
+  WriteFile(temp / "settings.conf", "Path=" + temp.prefix() + "\n");
+  return temp / "settings.conf";
+}
+
 class HttpHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +43,7 @@ class HttpHostTest : public ::testing::Test {
   void TearDown() override { host_.Stop(); }
 
   TempFolder temp_;
-  InstallFolder folder_{temp_ / "none.conf", temp_ / "fallback.txt"};
+  InstallFolder folder_{SettingsFileIn(temp_), temp_ / "fallback.txt"};
   std::optional<ConfigDb> db_;
   ServiceState state_;
   RequestDispatcher dispatcher_{state_, std::chrono::milliseconds(60000)};
@@ -70,6 +77,7 @@ TEST_F(HttpHostTest, RemoteAdministratorIsRefusedAtLogin) {
   const auto browser = RawHttp("127.0.0.2", port_, "POST", "/act", "", "action=login&usr=admin&pwd=admin-Pass3");
   EXPECT_EQ(browser.status, 302);
   EXPECT_EQ(browser.headers.at("location"), "/home?err=4");
+  EXPECT_NE(ReadFile(temp_ / kErrorLogFileName).find("Login failed\t127.0.0.2\tadmin"), std::string::npos);
 }
 
 TEST_F(HttpHostTest, PathsArePercentDecodedBeforeParsing) {
@@ -99,7 +107,7 @@ TEST(HttpHostSweeper, IdleSessionsAreEndedWithTheirBookkeeping) {
   ConfigDb::Create(temp / kDatabaseFileName);
   ConfigDb db = ConfigDb::Open(temp / kDatabaseFileName);
   db.AddUser("bob", "bob-Pass1", false);
-  InstallFolder folder(temp / "none.conf", temp / "fallback.txt");
+  InstallFolder folder(SettingsFileIn(temp), temp / "fallback.txt");
   ServiceState state;
   state.db = &db;
   state.folder = &folder;
