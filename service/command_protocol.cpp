@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "answer_forms.h"
@@ -234,6 +235,24 @@ WebAnswer CommandRoute(const WebRequest& request, Session& session, ServiceState
     answer.body = error.what();
   }
   return answer;
+}
+
+bool IsStateOnlyCommand(const WebRequest& request) {
+  static const std::unordered_set<std::u16string> state_only{
+      u"get_errno",
+      u"get_errdescr",
+      u"get_errdescrfa",
+      u"get_userpwd",
+      u"set_userpwd",
+      u"convstringtodelimiteredstring",
+      u"convdelimiteredstringtostring",
+      u"convstringtohexstring",
+      u"convhexstringtostring",
+      u"convdelimiteredstringtohexstring",
+      u"convhexstringtodelimiteredstring",
+  };
+  if (!LowerAscii(request.path).starts_with("/cmd/")) return false;
+  return state_only.contains(ParseCommandPath(DecodeRequestText(request.path)).name);
 }
 
 }  // namespace dedi::service

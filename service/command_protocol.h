@@ -27,4 +27,9 @@ CommandAnswer RunCommand(const std::u16string& path, Session& session, ServiceSt
 // RunCommand with the answer encoded for the wire, status 500 for bad fields.
 WebAnswer CommandRoute(const WebRequest& request, Session& session, ServiceState& state);
 
+// True for a command answered from what the service holds (the error number,
+// the shared value, conversions): it never waits on a key, so it may run on
+// an I/O thread.
+bool IsStateOnlyCommand(const WebRequest& request);
+
 }  // namespace dedi::service

@@ -149,6 +149,7 @@ class Connection {
     std::string cookie(message[http::field::cookie]);
     parser_.reset();
 
+    if (std::optional<HttpAnswer> answer = HandleAtOnce(request, cookie)) return Answer(std::move(*answer));
     const bool queued = shared_.pool.Submit(
         [self = Self().shared_from_this(), request = std::move(request), cookie = std::move(cookie)] {
           HttpAnswer answer = self->Handle(request, cookie);
@@ -156,6 +157,16 @@ class Connection {
                      [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
         });
     if (!queued) AnswerAndEnd(http::status::service_unavailable);
+  }
+
+  // Runs on the I/O thread; an error gives a 500 here as on a handler thread.
+  std::optional<HttpAnswer> HandleAtOnce(const WebRequest& request, const std::string& cookie) {
+    if (!shared_.quick_handler) return std::nullopt;
+    try {
+      return shared_.quick_handler(request, cookie);
+    } catch (const std::exception&) {
+      return StatusOnly(http::status::internal_server_error);
+    }
   }
 
   // Runs on a handler thread.

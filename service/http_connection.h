@@ -20,6 +20,7 @@ namespace dedi::service {
 struct ConnectionShared {
   const HttpServerSettings& settings;
   const HttpHandler& handler;
+  const HttpQuickHandler& quick_handler;  // may be empty
   HandlerPool& pool;
   std::atomic<std::size_t>& open_connections;  // a connection lowers it when it ends
 };

@@ -8,21 +8,37 @@
 namespace dedi::service {
 namespace {
 
-HttpAnswer Dispatch(RequestDispatcher& dispatcher, const WebRequest& request, const std::string& cookie_header) {
-  DispatchResult result = dispatcher.Handle(request, SessionIdFromCookieHeader(cookie_header));
+HttpAnswer AnswerOf(DispatchResult result, const WebRequest& request) {
   HttpAnswer answer{std::move(result.answer), {}};
   if (!result.new_session_id.empty())
     answer.set_cookie = SessionCookie(result.new_session_id, request.secure);
   return answer;
 }
 
+HttpAnswer Dispatch(RequestDispatcher& dispatcher, const WebRequest& request, const std::string& cookie_header) {
+  return AnswerOf(dispatcher.Handle(request, SessionIdFromCookieHeader(cookie_header)), request);
+}
+
+std::optional<HttpAnswer> DispatchAtOnce(RequestDispatcher& dispatcher, const WebRequest& request,
+                                         const std::string& cookie_header) {
+  std::optional<DispatchResult> result =
+      dispatcher.TryHandleAtOnce(request, SessionIdFromCookieHeader(cookie_header));
+  if (!result) return std::nullopt;
+  return AnswerOf(std::move(*result), request);
+}
+
 }  // namespace
 
 HttpHost::HttpHost(RequestDispatcher& dispatcher, const HttpServerSettings& settings)
     : dispatcher_(dispatcher),
-      server_(settings, [&dispatcher](const WebRequest& request, const std::string& cookie_header) {
-        return Dispatch(dispatcher, request, cookie_header);
-      }) {}
+      server_(
+          settings,
+          [&dispatcher](const WebRequest& request, const std::string& cookie_header) {
+            return Dispatch(dispatcher, request, cookie_header);
+          },
+          [&dispatcher](const WebRequest& request, const std::string& cookie_header) {
+            return DispatchAtOnce(dispatcher, request, cookie_header);
+          }) {}
 
 HttpHost::~HttpHost() { Stop(); }
 

@@ -70,9 +70,10 @@ std::unique_ptr<asio::ssl::context> MakeTlsContext(const HttpServerSettings& set
 // Declared in the order they must be destroyed last-first: the connections
 // that the I/O context still holds use everything declared before it.
 struct HttpServer::Core {
-  Core(HttpServerSettings server_settings, HttpHandler request_handler)
+  Core(HttpServerSettings server_settings, HttpHandler request_handler, HttpQuickHandler quick_request_handler)
       : settings(std::move(server_settings)),
         handler(std::move(request_handler)),
+        quick_handler(std::move(quick_request_handler)),
         pool(settings.handler_threads, settings.max_connections),
         io(static_cast<int>(IoThreadCount(settings.io_threads))) {}
 
@@ -83,9 +84,10 @@ struct HttpServer::Core {
 
   HttpServerSettings settings;
   HttpHandler handler;
+  HttpQuickHandler quick_handler;
   std::atomic<std::size_t> open_connections{0};
   HandlerPool pool;
-  ConnectionShared shared{settings, handler, pool, open_connections};
+  ConnectionShared shared{settings, handler, quick_handler, pool, open_connections};
 #if DEDI_HTTP_TLS
   std::unique_ptr<asio::ssl::context> tls;
 #endif
@@ -148,8 +150,8 @@ void HttpServer::Core::Admit(tcp::socket socket) {
     ServePlainConnection(std::move(socket), shared);
 }
 
-HttpServer::HttpServer(HttpServerSettings settings, HttpHandler handler)
-    : core_(std::make_unique<Core>(std::move(settings), std::move(handler))) {}
+HttpServer::HttpServer(HttpServerSettings settings, HttpHandler handler, HttpQuickHandler quick_handler)
+    : core_(std::make_unique<Core>(std::move(settings), std::move(handler), std::move(quick_handler))) {}
 
 HttpServer::~HttpServer() { Stop(); }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http_server_settings.h"
@@ -20,10 +21,15 @@ struct HttpAnswer {
 
 // Called on a handler thread with the request and its Cookie header.
 using HttpHandler = std::function<HttpAnswer(const WebRequest&, const std::string& cookie_header)>;
+// Called first, on an I/O thread, so it must never wait: it answers a request
+// it can answer at once, or gives nothing and the handler gets the request.
+// Spares the quick requests the hop to a handler thread and back.
+using HttpQuickHandler =
+    std::function<std::optional<HttpAnswer>(const WebRequest&, const std::string& cookie_header)>;
 
 class HttpServer {
  public:
-  HttpServer(HttpServerSettings settings, HttpHandler handler);
+  HttpServer(HttpServerSettings settings, HttpHandler handler, HttpQuickHandler quick_handler = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -1,5 +1,6 @@
 #include "request_dispatcher.h"
 
+#include "command_protocol.h"
 #include "config_db.h"
 #include "request_router.h"
 #include "request_text.h"
@@ -106,6 +107,19 @@ Session& RequestDispatcher::EnterSession(const WebRequest& request, const std::s
   Session& session = StartSession(request.remote_addr, now);
   result.new_session_id = session.id;
   return session;
+}
+std::optional<DispatchResult> RequestDispatcher::TryHandleAtOnce(const WebRequest& request,
+                                                                 const std::string& cookie_session_id,
+                                                                 SessionClock::time_point now) {
+  if (!IsStateOnlyCommand(request)) return std::nullopt;
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock()) return std::nullopt;
+  // A new session has bookkeeping of its own: Handle does that.
+  Session* session = state_.sessions.Find(cookie_session_id, request.remote_addr, now);
+  if (!session) return std::nullopt;
+  DispatchResult result;
+  result.answer = Route(request, *session, state_).answer;  // a command has no slow rest
+  return result;
 }
 
 Session& RequestDispatcher::StartSession(const std::string& remote_addr, SessionClock::time_point now) {

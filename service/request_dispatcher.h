@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "actions.h"
@@ -30,6 +31,12 @@ class RequestDispatcher {
   // `cookie_session_id` is the IDHTTPSESSIONID the request carried, if any.
   DispatchResult Handle(const WebRequest& request, const std::string& cookie_session_id,
                         SessionClock::time_point now = SessionClock::now());
+
+  // Handle, for a command of a live session that touches no key, when the
+  // lock is free at once; otherwise nothing, and Handle must run elsewhere.
+  // Never waits, so an I/O thread may call it.
+  std::optional<DispatchResult> TryHandleAtOnce(const WebRequest& request, const std::string& cookie_session_id,
+                                                SessionClock::time_point now = SessionClock::now());
 
   // Ends the sessions idle past the time-out, with their bookkeeping.
   void EndIdleSessions(SessionClock::time_point now = SessionClock::now());

@@ -2,7 +2,9 @@
 // the staged start and stop of the service host.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "dedi/device_registry.h"
 #include "http_host.h"
@@ -100,6 +102,55 @@ TEST_F(HttpHostTest, RedirectsAndErrorPagesKeepTheirStatus) {
   const auto head = RawHttp("127.0.0.1", port_, "HEAD", "/tmlp");
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.body, "");
+}
+
+WebRequest RequestFrom(const std::string& remote_addr, const std::string& path) {
+  WebRequest request;
+  request.path = path;
+  request.remote_addr = remote_addr;
+  return request;
+}
+
+TEST_F(HttpHostTest, OnlyKeylessCommandsOfALiveSessionAreAnsweredAtOnce) {
+  const std::string id =
+      SetCookieId(RawHttp("127.0.0.1", port_, "POST", "/act", "", "action=login2&usr=bob&pwd=bob-Pass1"));
+  const auto at_once = dispatcher_.TryHandleAtOnce(RequestFrom("127.0.0.1", "/cmd/Set_UserPwd(shared)"), id);
+  ASSERT_TRUE(at_once);
+  EXPECT_EQ(at_once->answer.body, "{ }");
+  EXPECT_EQ(at_once->new_session_id, "");
+  const WebRequest get = RequestFrom("127.0.0.1", "/cmd/get_userpwd()");
+  EXPECT_EQ(dispatcher_.TryHandleAtOnce(get, id)->answer.body, dispatcher_.Handle(get, id).answer.body);
+
+  const struct {
+    const char* remote_addr;
+    const char* path;
+    std::string session_id;
+  } declined[] = {
+      {"127.0.0.1", "/cmd/get_userpwd()", ""},                  // a new session: its bookkeeping
+      {"127.0.0.1", "/cmd/get_userpwd()", std::string(32, 'f')},  // unknown session
+      {"127.0.0.2", "/cmd/get_userpwd()", id},                  // another address
+      {"127.0.0.1", "/cmd/GetDeviceCount()", id},               // asks the keys
+      {"127.0.0.1", "/cmd/GetSerial()", id},
+      {"127.0.0.1", "/cmd/nosuch()", id},
+      {"127.0.0.1", "/act", id},
+      {"127.0.0.1", "/home", id},
+  };
+  for (const auto& request : declined)
+    EXPECT_FALSE(dispatcher_.TryHandleAtOnce(RequestFrom(request.remote_addr, request.path), request.session_id))
+        << request.remote_addr << " " << request.path;
+
+  // While another request holds the lock it declines rather than waits.
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    std::lock_guard guard(dispatcher_.Lock());
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  EXPECT_FALSE(dispatcher_.TryHandleAtOnce(get, id));
+  release.set_value();
+  holder.join();
+  EXPECT_TRUE(dispatcher_.TryHandleAtOnce(get, id));
 }
 
 TEST(HttpHostSweeper, IdleSessionsAreEndedWithTheirBookkeeping) {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,7 +112,7 @@ std::string Body(const std::string& answer) {
 // until released, "/big" answers `big_size` bytes.
 class ServerTest : public ::testing::Test {
  protected:
-  void StartServer(HttpServerSettings settings = {}) {
+  void StartServer(HttpServerSettings settings = {}, HttpQuickHandler quick_handler = {}) {
     server_ = std::make_unique<HttpServer>(settings, [this](const WebRequest& request, const std::string&) {
       HttpAnswer answer;
       if (request.path == "/slow") release_.wait();
@@ -121,7 +123,7 @@ class ServerTest : public ::testing::Test {
       answer.answer.body = request.method + " " + request.path;
       for (const auto& [name, value] : request.params) answer.answer.body += " " + name + "=" + value;
       return answer;
-    });
+    }, std::move(quick_handler));
     server_->Start("127.0.0.1", 0);
   }
   void TearDown() override {
@@ -243,6 +245,33 @@ TEST_F(ServerTest, ABlockedHandlerDoesNotHoldUpOtherConnections) {
   release_promise_.set_value();
   release_promise_ = {};
   EXPECT_EQ(Body(blocked.Answer()), "GET /slow");
+}
+
+TEST_F(ServerTest, QuickRequestsAreAnsweredWithoutAHandlerThread) {
+  HttpServerSettings settings;
+  settings.handler_threads = 1;
+  StartServer(settings, [](const WebRequest& request, const std::string& cookie) -> std::optional<HttpAnswer> {
+    if (request.path == "/fails") throw std::runtime_error("broken");
+    if (request.path != "/at-once") return std::nullopt;
+    HttpAnswer answer;
+    answer.answer.body = "at once " + cookie;
+    return answer;
+  });
+  Peer blocked(Port());
+  blocked.Send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");  // takes the one handler thread
+  Peer quick(Port());
+  for (int i = 0; i < 3; ++i) {
+    quick.Send("GET /at-once HTTP/1.1\r\nHost: h\r\nCookie: c=1\r\n\r\n");
+    EXPECT_EQ(Body(quick.Answer()), "at once c=1");
+  }
+  EXPECT_EQ(Status(quick.Get("/fails")), "500");
+  Peer queued(Port());
+  queued.Send("GET /other HTTP/1.1\r\nHost: h\r\n\r\n");  // declined: waits for the handler thread
+  EXPECT_EQ(queued.Answer(200ms), "");
+  release_promise_.set_value();
+  release_promise_ = {};
+  EXPECT_EQ(Body(blocked.Answer()), "GET /slow");
+  EXPECT_EQ(Body(queued.Answer()), "GET /other");
 }
 
 // Both ends of every connection live in this process.
