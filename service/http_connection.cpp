@@ -1,10 +1,13 @@
 #include "http_connection.h"
 
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 #if DEDI_HTTP_TLS
-#include <boost/beast/ssl.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #endif
 
 #include <exception>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "http_answer_text.h"
 #include "url_form.h"
 
 namespace dedi::service {
@@ -28,6 +32,9 @@ constexpr std::size_t kReadChunk = 4096;
 // reset the connection before the client has read the answer.
 constexpr std::chrono::milliseconds kLingerTime{1000};
 constexpr std::size_t kLingerBytes = 256 * 1024;
+// A connection keeps the buffer of its last answer for the next one, unless
+// it was a large page.
+constexpr std::size_t kKeptAnswerBytes = 64 * 1024;
 
 HttpAnswer StatusOnly(http::status status) {
   HttpAnswer answer;
@@ -44,9 +51,11 @@ bool IsParseError(const beast::error_code& ec) {
 // The reading, handing off and answering that plain and TLS connections
 // share; `Derived` gives the stream, the start and the end.
 template <class Derived>
-class Connection {
+class Connection : public Expiring {
  public:
-  Connection(tcp::socket& socket, ConnectionShared& shared) : shared_(shared), idle_timer_(socket.get_executor()) {
+  Connection(ConnectionSocket& socket, ConnectionShared& shared)
+      : shared_(shared),
+        keep_alive_timeout_(std::chrono::ceil<std::chrono::seconds>(shared.settings.keep_alive_idle)) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
     if (!ec) remote_addr_ = remote.address().to_string();
@@ -56,13 +65,15 @@ class Connection {
       local_port_ = local.port();
     }
   }
-  ~Connection() { --shared_.open_connections; }
+  ~Connection() override { --shared_.open_connections; }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // A limit passed: whatever the connection waits for ends with an error.
+  void Expire() override { Close(); }
+
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
-  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(Self().Stream()); }
 
   // Between requests the connection may be idle for keep_alive_idle; from the
   // first byte the whole request must arrive within request_timeout.
@@ -73,7 +84,7 @@ class Connection {
   }
 
   void ReadFirstBytes() {
-    Lowest().expires_after(shared_.settings.keep_alive_idle);
+    ExpireAfter(shared_.settings.keep_alive_idle);
     Self().Stream().async_read_some(buffer_.prepare(kReadChunk),
                                     [self = Self().shared_from_this()](beast::error_code ec, std::size_t n) {
                                       if (ec) return self->Close();
@@ -83,30 +94,23 @@ class Connection {
   }
 
   void Close() {
+    NeverExpire();
     beast::error_code ignored;
-    Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
-    Lowest().close();
+    Self().Socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Self().Socket().close(ignored);
   }
 
   beast::flat_buffer buffer_;
   ConnectionShared& shared_;
 
  private:
-  // A read tried at once, as the stream does, lets a client that answers
-  // quickly overtake the connections already queued in the poller: with
-  // thousands of kept-alive connections those then wait seconds. Waiting for
-  // readiness serves the requests in the order they came.
+  // A read tried at once, as Asio does, lets a client that answers quickly
+  // overtake the connections already queued in the poller: with thousands of
+  // kept-alive connections those then wait seconds. Waiting for readiness
+  // serves the requests in the order they came.
   void AwaitReadable() {
-    awaiting_readable_ = true;
-    idle_timer_.expires_after(shared_.settings.keep_alive_idle);
-    idle_timer_.async_wait([self = Self().shared_from_this()](beast::error_code ec) {
-      // An expiry already queued when the request came is stale.
-      if (!ec && self->awaiting_readable_ && self->idle_timer_.expiry() <= asio::steady_timer::clock_type::now())
-        self->Close();
-    });
-    Lowest().socket().async_wait(tcp::socket::wait_read, [self = Self().shared_from_this()](beast::error_code ec) {
-      self->awaiting_readable_ = false;
-      self->idle_timer_.cancel();
+    ExpireAfter(shared_.settings.keep_alive_idle);
+    Self().Socket().async_wait(tcp::socket::wait_read, [self = Self().shared_from_this()](beast::error_code ec) {
       if (ec) return self->Close();
       self->ReadFirstBytes();
     });
@@ -116,7 +120,7 @@ class Connection {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_.settings.max_head_bytes));
     parser_->body_limit(shared_.settings.max_body_bytes);
-    Lowest().expires_after(shared_.settings.request_timeout);
+    ExpireAfter(shared_.settings.request_timeout);
     http::async_read(Self().Stream(), buffer_, *parser_,
                      [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
@@ -126,7 +130,7 @@ class Connection {
     if (ec == http::error::body_limit) return AnswerAndEnd(http::status::payload_too_large);
     if (IsParseError(ec)) return AnswerAndEnd(http::status::bad_request);
     if (ec) return Close();  // gone, or too slow
-    Lowest().expires_never();  // the handler may take its time
+    NeverExpire();           // the handler may take its time
 
     const auto& message = parser_->get();
     version_ = message.version();
@@ -149,12 +153,12 @@ class Connection {
     std::string cookie(message[http::field::cookie]);
     parser_.reset();
 
-    if (std::optional<HttpAnswer> answer = HandleAtOnce(request, cookie)) return Answer(std::move(*answer));
+    if (std::optional<HttpAnswer> answer = HandleAtOnce(request, cookie)) return Answer(*answer);
     const bool queued = shared_.pool.Submit(
         [self = Self().shared_from_this(), request = std::move(request), cookie = std::move(cookie)] {
           HttpAnswer answer = self->Handle(request, cookie);
           asio::post(self->Self().Stream().get_executor(),
-                     [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
+                     [self, answer = std::move(answer)] { self->Answer(answer); });
         });
     if (!queued) AnswerAndEnd(http::status::service_unavailable);
   }
@@ -184,23 +188,12 @@ class Connection {
     Answer(StatusOnly(status));
   }
 
-  void Answer(HttpAnswer answer) {
-    response_ = {};
-    response_.version(version_);
-    response_.result(static_cast<unsigned>(answer.answer.status));
-    if (!answer.answer.content_type.empty()) response_.set(http::field::content_type, answer.answer.content_type);
-    if (!answer.answer.location.empty()) response_.set(http::field::location, answer.answer.location);
-    if (!answer.set_cookie.empty()) response_.set(http::field::set_cookie, answer.set_cookie);
-    response_.content_length(answer.answer.body.size());
-    if (!head_) response_.body() = std::move(answer.answer.body);
-    response_.keep_alive(keep_alive_);
-    if (keep_alive_)
-      response_.set(http::field::keep_alive,
-                    "timeout=" + std::to_string(std::chrono::ceil<std::chrono::seconds>(
-                                                    shared_.settings.keep_alive_idle)
-                                                    .count()));
-    Lowest().expires_after(shared_.settings.request_timeout);
-    http::async_write(Self().Stream(), response_,
+  void Answer(const HttpAnswer& answer) {
+    if (out_.capacity() > kKeptAnswerBytes) std::string().swap(out_);
+    out_.clear();
+    AppendAnswer(out_, answer, {version_, keep_alive_, head_, keep_alive_timeout_});
+    ExpireAfter(shared_.settings.request_timeout);
+    asio::async_write(Self().Stream(), asio::buffer(out_),
                       [self = Self().shared_from_this()](beast::error_code ec, std::size_t) {
                         if (ec) return self->Close();
                         if (!self->keep_alive_) return self->Self().End();
@@ -211,13 +204,12 @@ class Connection {
   std::string remote_addr_;
   std::string local_addr_;
   int local_port_ = 0;
+  const std::chrono::seconds keep_alive_timeout_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> response_;
+  std::string out_;  // the answer being written
   unsigned version_ = 0;
   bool keep_alive_ = false;
   bool head_ = false;
-  asio::steady_timer idle_timer_;  // bounds AwaitReadable, which the stream's own timer does not
-  bool awaiting_readable_ = false;
 };
 
 class PlainConnection : public Connection<PlainConnection>, public std::enable_shared_from_this<PlainConnection> {
@@ -231,32 +223,36 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
   static constexpr bool kWaitsForReadiness = true;
 #endif
 
-  PlainConnection(tcp::socket socket, ConnectionShared& shared)
-      : Connection(socket, shared), stream_(std::move(socket)) {}
+  PlainConnection(ConnectionSocket socket, ConnectionShared& shared)
+      : Connection(socket, shared), socket_(std::move(socket)) {}
 
-  beast::tcp_stream& Stream() { return stream_; }
+  ConnectionSocket& Stream() { return socket_; }
+  ConnectionSocket& Socket() { return socket_; }
   // The first request usually arrives with the connection: read at once.
-  void Begin() { ReadFirstBytes(); }
+  void Begin(DeadlineSweep& deadlines) {
+    deadlines.Watch(shared_from_this());
+    ReadFirstBytes();
+  }
 
   // Half-closes, then drops what still arrives for a bounded while.
   void End() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kLingerTime);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    ExpireAfter(kLingerTime);
     Drain(0);
   }
 
  private:
   void Drain(std::size_t dropped) {
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(kReadChunk),
+    socket_.async_read_some(buffer_.prepare(kReadChunk),
                             [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
                               if (ec || dropped + n >= kLingerBytes) return self->Close();
                               self->Drain(dropped + n);
                             });
   }
 
-  beast::tcp_stream stream_;
+  ConnectionSocket socket_;
 };
 
 #if DEDI_HTTP_TLS
@@ -267,14 +263,16 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
   // shows as readable.
   static constexpr bool kWaitsForReadiness = false;
 
-  TlsConnection(tcp::socket socket, ConnectionShared& shared, asio::ssl::context& context)
+  TlsConnection(ConnectionSocket socket, ConnectionShared& shared, asio::ssl::context& context)
       : Connection(socket, shared), stream_(std::move(socket), context) {}
 
-  beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
+  asio::ssl::stream<ConnectionSocket>& Stream() { return stream_; }
+  ConnectionSocket& Socket() { return stream_.next_layer(); }
 
   // The handshake counts as part of the first request.
-  void Begin() {
-    Lowest().expires_after(shared_.settings.request_timeout);
+  void Begin(DeadlineSweep& deadlines) {
+    deadlines.Watch(shared_from_this());
+    ExpireAfter(shared_.settings.request_timeout);
     stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->Close();
       self->WaitForRequest();
@@ -282,24 +280,25 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
   }
 
   void End() {
-    Lowest().expires_after(kLingerTime);
+    ExpireAfter(kLingerTime);
     stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->Close(); });
   }
 
  private:
-  beast::ssl_stream<beast::tcp_stream> stream_;
+  asio::ssl::stream<ConnectionSocket> stream_;
 };
 #endif
 
 }  // namespace
 
-void ServePlainConnection(tcp::socket socket, ConnectionShared& shared) {
-  std::make_shared<PlainConnection>(std::move(socket), shared)->Begin();
+void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines) {
+  std::make_shared<PlainConnection>(std::move(socket), shared)->Begin(deadlines);
 }
 
 #if DEDI_HTTP_TLS
-void ServeTlsConnection(tcp::socket socket, ConnectionShared& shared, asio::ssl::context& context) {
-  std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin();
+void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
+                        asio::ssl::context& context) {
+  std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin(deadlines);
 }
 #endif
 

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstddef>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #if DEDI_HTTP_TLS
 #include <boost/asio/ssl/context.hpp>
 #endif
 
+#include "connection_deadlines.h"
 #include "handler_pool.h"
 #include "http_server.h"
 #include "http_server_settings.h"
@@ -25,9 +27,14 @@ struct ConnectionShared {
   std::atomic<std::size_t>& open_connections;  // a connection lowers it when it ends
 };
 
-void ServePlainConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
+// Each connection stays on the one I/O thread whose context its socket has.
+using ConnectionSocket =
+    boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
+// On the socket's I/O thread.
+void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines);
 #if DEDI_HTTP_TLS
-void ServeTlsConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared,
+void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
                         boost::asio::ssl::context& context);
 #endif
 

@@ -2,8 +2,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "connection_deadlines.h"
 #include "handler_pool.h"
 #include "http_connection.h"
 
@@ -67,20 +68,39 @@ std::unique_ptr<asio::ssl::context> MakeTlsContext(const HttpServerSettings& set
 
 }  // namespace
 
+// One I/O thread with a context of its own, like a worker process of its
+// own: a connection is served by one thread from start to end, so nothing of
+// it needs a lock or a strand, and the thread sleeps in its own poller.
+struct IoThread {
+  explicit IoThread(std::chrono::milliseconds deadline_tick) : deadlines(io, deadline_tick) {}
+
+  asio::io_context io{1};
+  DeadlineSweep deadlines;
+  std::thread thread;
+};
+
+std::vector<std::unique_ptr<IoThread>> MakeIoThreads(const HttpServerSettings& settings) {
+  const auto tick = DeadlineSweep::TickFor(std::min(settings.request_timeout, settings.keep_alive_idle));
+  std::vector<std::unique_ptr<IoThread>> io_threads;
+  for (unsigned i = 0; i < IoThreadCount(settings.io_threads); ++i) io_threads.push_back(std::make_unique<IoThread>(tick));
+  return io_threads;
+}
+
 // Declared in the order they must be destroyed last-first: the connections
-// that the I/O context still holds use everything declared before it.
+// that an I/O context still holds use everything declared before it.
 struct HttpServer::Core {
   Core(HttpServerSettings server_settings, HttpHandler request_handler, HttpQuickHandler quick_request_handler)
       : settings(std::move(server_settings)),
         handler(std::move(request_handler)),
         quick_handler(std::move(quick_request_handler)),
         pool(settings.handler_threads, settings.max_connections),
-        io(static_cast<int>(IoThreadCount(settings.io_threads))) {}
+        io_threads(MakeIoThreads(settings)) {}
 
   void Accept();
-  void OnAccepted(const boost::system::error_code& ec, tcp::socket socket);
+  void OnAccepted(const boost::system::error_code& ec);
   void AcceptWaiting();
-  void Admit(tcp::socket socket);
+  void Admit(ConnectionSocket socket, IoThread& owner);
+  IoThread& NextOwner() { return *io_threads[next_owner++ % io_threads.size()]; }
 
   HttpServerSettings settings;
   HttpHandler handler;
@@ -91,31 +111,34 @@ struct HttpServer::Core {
 #if DEDI_HTTP_TLS
   std::unique_ptr<asio::ssl::context> tls;
 #endif
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
-  asio::steady_timer accept_pause{io};
-  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<IoThread>> io_threads;
+  // Accepting runs on the first I/O thread; each connection goes to the next
+  // thread in turn.
+  tcp::acceptor acceptor{io_threads.front()->io};
+  asio::steady_timer accept_pause{io_threads.front()->io};
+  std::size_t next_owner = 0;
   int port = 0;
 };
 
 void HttpServer::Core::Accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec, tcp::socket socket) {
-    OnAccepted(ec, std::move(socket));
+  IoThread& owner = NextOwner();
+  acceptor.async_accept(owner.io, [this, &owner](const boost::system::error_code& ec, ConnectionSocket socket) {
+    OnAccepted(ec);
+    if (!ec) {
+      Admit(std::move(socket), owner);
+      AcceptWaiting();
+      Accept();
+    }
   });
 }
 
-void HttpServer::Core::OnAccepted(const boost::system::error_code& ec, tcp::socket socket) {
-  if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-  if (ec) {  // out of descriptors, or the client left before it was accepted
-    accept_pause.expires_after(kAcceptPause);
-    accept_pause.async_wait([this](const boost::system::error_code& wait_error) {
-      if (!wait_error) Accept();
-    });
-    return;
-  }
-  Admit(std::move(socket));
-  AcceptWaiting();
-  Accept();
+void HttpServer::Core::OnAccepted(const boost::system::error_code& ec) {
+  if (!ec || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+  // Out of descriptors, or the client left before it was accepted.
+  accept_pause.expires_after(kAcceptPause);
+  accept_pause.async_wait([this](const boost::system::error_code& wait_error) {
+    if (!wait_error) Accept();
+  });
 }
 
 // A client's first request is on its way once the kernel has completed the
@@ -126,13 +149,14 @@ void HttpServer::Core::AcceptWaiting() {
   boost::system::error_code ec;
   acceptor.non_blocking(true, ec);
   for (std::size_t i = 0; !ec && i < kAcceptsPerTurn; ++i) {
-    tcp::socket socket(asio::make_strand(io));
+    IoThread& owner = NextOwner();
+    ConnectionSocket socket(owner.io);
     acceptor.accept(socket, ec);
-    if (!ec) Admit(std::move(socket));
+    if (!ec) Admit(std::move(socket), owner);
   }
 }
 
-void HttpServer::Core::Admit(tcp::socket socket) {
+void HttpServer::Core::Admit(ConnectionSocket socket, IoThread& owner) {
   // Over the limit: closed at once, so it costs nothing and waits nowhere.
   if (open_connections.load() >= settings.max_connections) {
     boost::system::error_code ignored;
@@ -142,12 +166,14 @@ void HttpServer::Core::Admit(tcp::socket socket) {
   ++open_connections;
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);  // an answer's last write never waits for an ACK
+  asio::post(owner.io, [this, &owner, socket = std::move(socket)]() mutable {
 #if DEDI_HTTP_TLS
-  if (tls)
-    ServeTlsConnection(std::move(socket), shared, *tls);
-  else
+    if (tls)
+      ServeTlsConnection(std::move(socket), shared, owner.deadlines, *tls);
+    else
 #endif
-    ServePlainConnection(std::move(socket), shared);
+      ServePlainConnection(std::move(socket), shared, owner.deadlines);
+  });
 }
 
 HttpServer::HttpServer(HttpServerSettings settings, HttpHandler handler, HttpQuickHandler quick_handler)
@@ -185,18 +211,19 @@ void HttpServer::Start(const std::string& address, int port) {
   core.port = core.acceptor.local_endpoint().port();
   AllowOpenFiles(core.settings.max_connections + kSpareDescriptors);
   core.Accept();
-  const unsigned threads = IoThreadCount(core.settings.io_threads);
-  for (unsigned i = 0; i < threads; ++i)
-    core.threads.emplace_back([&core] {
+  for (const auto& io_thread : core.io_threads) {
+    io_thread->deadlines.Start();
+    io_thread->thread = std::thread([&io = io_thread->io] {
       for (;;) {
         try {
-          core.io.run();
+          io.run();
           return;
         } catch (const std::exception&) {
           // One connection's failure (out of memory) must not end the server.
         }
       }
     });
+  }
 }
 
 int HttpServer::Port() const { return core_ ? core_->port : 0; }
@@ -205,10 +232,11 @@ std::size_t HttpServer::OpenConnections() const { return core_ ? core_->open_con
 
 void HttpServer::Stop() {
   if (!core_) return;
-  core_->io.stop();
-  for (std::thread& thread : core_->threads) thread.join();
+  for (const auto& io_thread : core_->io_threads) io_thread->io.stop();
+  for (const auto& io_thread : core_->io_threads)
+    if (io_thread->thread.joinable()) io_thread->thread.join();
   core_->pool.Stop();
-  core_.reset();  // closes the connections the I/O context still holds
+  core_.reset();  // closes the connections the I/O contexts still hold
 }
 
 }  // namespace dedi::service

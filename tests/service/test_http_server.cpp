@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_answer_text.h"
 #include "http_server.h"
 #include "url_form.h"
 
@@ -234,6 +235,7 @@ TEST_F(ServerTest, ABlockedHandlerDoesNotHoldUpOtherConnections) {
   HttpServerSettings settings;
   settings.io_threads = 1;
   settings.handler_threads = 2;
+  settings.request_timeout = 200ms;  // bounds the request and its answer, not the handler
   StartServer(settings);
   Peer blocked(Port());
   blocked.Send("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
@@ -241,7 +243,7 @@ TEST_F(ServerTest, ABlockedHandlerDoesNotHoldUpOtherConnections) {
     Peer other(Port());
     EXPECT_EQ(Body(other.Get("/quick")), "GET /quick");
   }
-  EXPECT_EQ(blocked.Answer(100ms), "");  // still waiting in its handler
+  EXPECT_EQ(blocked.Answer(500ms), "");  // still waiting in its handler
   release_promise_.set_value();
   release_promise_ = {};
   EXPECT_EQ(Body(blocked.Answer()), "GET /slow");
@@ -317,6 +319,57 @@ TEST_F(ServerTest, ClientsThatLeaveMidAnswerCostNothing) {
   big_size_ = 10;
   Peer after(Port());
   EXPECT_EQ(Body(after.Get("/big")), std::string(10, 'b'));
+}
+
+TEST_F(ServerTest, AClientThatStopsReadingIsClosedAfterTheRequestTimeout) {
+  big_size_ = 32 * 1024 * 1024;  // more than both socket buffers hold
+  HttpServerSettings settings;
+  settings.request_timeout = 500ms;
+  StartServer(settings);
+  Peer stalled(Port());
+  stalled.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+  ASSERT_TRUE(OpenConnectionsReach(1));
+  EXPECT_TRUE(OpenConnectionsReach(0, 3000ms));
+}
+
+// The bytes of an answer for each way a request can ask for it.
+TEST(AnswerText, FramingFollowsTheRequest) {
+  HttpAnswer page;
+  page.answer.body = "<p>";
+  page.answer.content_type = "text/html";
+  page.set_cookie = "ID=1; Path=/";
+  HttpAnswer moved;
+  moved.answer.status = 302;
+  moved.answer.content_type.clear();
+  moved.answer.location = "/home\r\nX-Injected: 1";
+  struct Case {
+    const char* name;
+    const HttpAnswer& answer;
+    AnswerFraming framing;
+    std::string expected;
+  } cases[] = {
+      {"1.1 kept", page, {11, true, false, 5s},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "Keep-Alive: timeout=5\r\n\r\n<p>"},
+      {"1.1 closed", page, {11, false, false, 5s},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "Connection: close\r\n\r\n<p>"},
+      {"1.0 kept", page, {10, true, false, 2s},
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "Connection: keep-alive\r\nKeep-Alive: timeout=2\r\n\r\n<p>"},
+      {"1.0 closed", page, {10, false, false, 5s},
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n\r\n<p>"},
+      {"HEAD", page, {11, true, true, 5s},
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "Keep-Alive: timeout=5\r\n\r\n"},
+      {"redirect, line break in a value", moved, {11, false, false, 5s},
+       "HTTP/1.1 302 Found\r\nLocation: /homeX-Injected: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "kept ";
+    AppendAnswer(out, c.answer, c.framing);
+    EXPECT_EQ(out, "kept " + c.expected) << c.name;
+  }
 }
 
 TEST(PercentDecode, BytesPlusAndBrokenEscapes) {
