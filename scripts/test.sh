@@ -80,8 +80,9 @@ else
   echo "skipped: no mmdebstrap, makensis or wine64 (DEDI_DEPS=minimal)"
 fi
 
-# Only the library's thread test, against the debug build's daemon.
-step "ThreadSanitizer: the library called from eight threads"
+# The library's thread test, against the debug build's daemon, and the HTTP
+# server's tests (its I/O threads, handler pool and deadline sweeps).
+step "ThreadSanitizer: the library called from eight threads, the HTTP server"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
