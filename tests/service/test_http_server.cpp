@@ -4,6 +4,11 @@
 // bounded in count and in time.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -330,6 +337,100 @@ TEST_F(ServerTest, AClientThatStopsReadingIsClosedAfterTheRequestTimeout) {
   stalled.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
   ASSERT_TRUE(OpenConnectionsReach(1));
   EXPECT_TRUE(OpenConnectionsReach(0, 3000ms));
+}
+
+// A self-signed certificate and its key as PEM files in `folder`.
+void MakeCertificate(const std::filesystem::path& folder) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("dedi test"), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509_sign(certificate, key, EVP_sha256());
+  FILE* out = std::fopen((folder / "cert.pem").c_str(), "w");
+  PEM_write_X509(out, certificate);
+  std::fclose(out);
+  out = std::fopen((folder / "key.pem").c_str(), "w");
+  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+}
+
+// A TLS client over a Peer's socket; reads wait at most two seconds.
+class TlsPeer {
+ public:
+  explicit TlsPeer(int port) : peer_(port), context_(SSL_CTX_new(TLS_client_method())), ssl_(SSL_new(context_)) {
+    timeval limit{2, 0};
+    ::setsockopt(peer_.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL_set_fd(ssl_, peer_.fd());
+    // The handshake's last flight stays in the socket until the first
+    // requests go with it, as a browser's often do.
+    Cork(true);
+    if (SSL_connect(ssl_) != 1) throw std::runtime_error("TLS handshake failed");
+  }
+  ~TlsPeer() {
+    SSL_free(ssl_);
+    SSL_CTX_free(context_);
+  }
+  TlsPeer(const TlsPeer&) = delete;
+  TlsPeer& operator=(const TlsPeer&) = delete;
+
+  // Each request in a TLS record of its own, all in one TCP segment.
+  void SendTogether(const std::vector<std::string>& requests) {
+    Cork(true);
+    for (const std::string& request : requests) SSL_write(ssl_, request.data(), static_cast<int>(request.size()));
+    Cork(false);
+  }
+
+  // Everything received until `text` has arrived or a read waits too long.
+  std::string ReadUntil(const std::string& text) {
+    std::string received;
+    char buffer[4096];
+    while (received.find(text) == std::string::npos) {
+      const int n = SSL_read(ssl_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+  }
+
+ private:
+  void Cork(bool on) {
+    const int value = on ? 1 : 0;
+    ::setsockopt(peer_.fd(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+  }
+
+  Peer peer_;
+  SSL_CTX* context_;
+  SSL* ssl_;
+};
+
+// A request the TLS layer already holds (one that came with the handshake,
+// or the second of two records read together) is served without waiting for
+// the socket to show more.
+TEST_F(ServerTest, RequestsTheTlsLayerAlreadyHoldsAreAnsweredAtOnce) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("dedi-tls-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  MakeCertificate(folder);
+  HttpServerSettings settings;
+  settings.tls_certificate = (folder / "cert.pem").string();
+  settings.tls_key = (folder / "key.pem").string();
+  settings.keep_alive_idle = 5000ms;
+  StartServer(settings);
+  std::filesystem::remove_all(folder);
+  TlsPeer peer(Port());
+  for (int round = 0; round < 3; ++round) {
+    peer.SendTogether({"GET /one HTTP/1.1\r\nHost: h\r\n\r\n", "POST /two HTTP/1.1\r\nHost: h\r\n"
+                       "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=b"});
+    const std::string answers = peer.ReadUntil("POST /two a=b");
+    EXPECT_NE(answers.find("GET /one"), std::string::npos) << round;
+    EXPECT_NE(answers.find("POST /two a=b"), std::string::npos) << round << ": " << answers;
+  }
 }
 
 // The bytes of an answer for each way a request can ask for it.
