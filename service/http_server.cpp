@@ -97,7 +97,7 @@ struct HttpServer::Core {
         io_threads(MakeIoThreads(settings)) {}
 
   void Accept();
-  void OnAccepted(const boost::system::error_code& ec);
+  void OnAcceptError(const boost::system::error_code& ec);
   void AcceptWaiting();
   void Admit(ConnectionSocket socket, IoThread& owner);
   IoThread& NextOwner() { return *io_threads[next_owner++ % io_threads.size()]; }
@@ -123,18 +123,16 @@ struct HttpServer::Core {
 void HttpServer::Core::Accept() {
   IoThread& owner = NextOwner();
   acceptor.async_accept(owner.io, [this, &owner](const boost::system::error_code& ec, ConnectionSocket socket) {
-    OnAccepted(ec);
-    if (!ec) {
-      Admit(std::move(socket), owner);
-      AcceptWaiting();
-      Accept();
-    }
+    if (ec) return OnAcceptError(ec);
+    Admit(std::move(socket), owner);
+    AcceptWaiting();
+    Accept();
   });
 }
 
-void HttpServer::Core::OnAccepted(const boost::system::error_code& ec) {
-  if (!ec || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-  // Out of descriptors, or the client left before it was accepted.
+// Out of descriptors, or the client left before it was accepted.
+void HttpServer::Core::OnAcceptError(const boost::system::error_code& ec) {
+  if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
   accept_pause.expires_after(kAcceptPause);
   accept_pause.async_wait([this](const boost::system::error_code& wait_error) {
     if (!wait_error) Accept();
