@@ -96,7 +96,7 @@ HRESULT TclsHIDLock::GetMemorySize(LONG* Value) {
 
 HRESULT TclsHIDLock::GetMemorySizeEx(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return core.GetMemorySizeEx(); }); });
+                    [] { return OnSelectedKey(MaybeText{}, [](TclsHID& core) { return core.GetMemorySizeEx(); }); });
 }
 
 HRESULT TclsHIDLock::GetDataBlockStr(BSTR sVID, BSTR sPWD, LONG Start, LONG DataLen, BSTR* Value) {
@@ -199,17 +199,17 @@ HRESULT TclsHIDLock::ClearSecret(BSTR CurrKey) {
 
 HRESULT TclsHIDLock::ConvStringToDelimiteredString(BSTR strCnv, LONG ALen, BSTR DSep, BSTR* Value) {
   return TextMember(types_, Value,
-                     [&] { return dedi::ConvStringToDelimiteredString(Text(strCnv), Low16(ALen), Text(DSep)); });
+                    [&] { return dedi::ConvStringToDelimiteredString(Text(strCnv), Low16(ALen), Text(DSep)); });
 }
 
 HRESULT TclsHIDLock::ConvDelimiteredStringToString(BSTR strDCnv, LONG ALen, BSTR DSep, BSTR* Value) {
   return TextMember(types_, Value,
-                     [&] { return dedi::ConvDelimiteredStringToString(Text(strDCnv), Low16(ALen), Text(DSep)); });
+                    [&] { return dedi::ConvDelimiteredStringToString(Text(strDCnv), Low16(ALen), Text(DSep)); });
 }
 
 HRESULT TclsHIDLock::ConvStringToHEXString(BSTR strCnv, LONG ALen, BSTR HSep, BSTR* Value) {
   return TextMember(types_, Value,
-                     [&] { return dedi::ConvStringToHEXString(Text(strCnv), Low16(ALen), Text(HSep)); });
+                    [&] { return dedi::ConvStringToHEXString(Text(strCnv), Low16(ALen), Text(HSep)); });
 }
 
 HRESULT TclsHIDLock::ConvHEXStringToString(BSTR strHCnv, LONG ALen, BSTR* Value) {
@@ -224,7 +224,7 @@ HRESULT TclsHIDLock::ConvDelimiteredStringToHEXString(BSTR strDCnv, LONG ALen, B
 
 HRESULT TclsHIDLock::ConvHEXStringToDelimiteredString(BSTR strHCnv, LONG ALen, BSTR DSep, BSTR* Value) {
   return TextMember(types_, Value,
-                     [&] { return dedi::ConvHexStringToDelimiteredString(Text(strHCnv), Low16(ALen), Text(DSep)); });
+                    [&] { return dedi::ConvHexStringToDelimiteredString(Text(strHCnv), Low16(ALen), Text(DSep)); });
 }
 
 // ---- properties ------------------------------------------------------------------
@@ -243,32 +243,32 @@ HRESULT TclsHIDLock::get_ErrDescrFA(BSTR* Value) {
 
 HRESULT TclsHIDLock::get_DeviceName(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevName(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevName(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceVer(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevVer(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevVer(); }); });
 }
 
 HRESULT TclsHIDLock::get_DeviceSerial(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevSerial(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_CurrDevSerial(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedName(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevName(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevName(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedVer(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevVer(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevVer(); }); });
 }
 
 HRESULT TclsHIDLock::get_SelectedSerial(BSTR* Value) {
   return TextMember(types_, Value,
-                     [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevSerial(); }); });
+                    [] { return QueryRegistry([](TclsHID& c) { return c.Get_SelectedDevSerial(); }); });
 }
 
 }  // namespace dedi::com

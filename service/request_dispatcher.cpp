@@ -108,6 +108,7 @@ Session& RequestDispatcher::EnterSession(const WebRequest& request, const std::s
   result.new_session_id = session.id;
   return session;
 }
+
 std::optional<DispatchResult> RequestDispatcher::TryHandleAtOnce(const WebRequest& request,
                                                                  const std::string& cookie_session_id,
                                                                  SessionClock::time_point now) {
