@@ -80,8 +80,7 @@ started=$(date +%s)
   nice -n 10 perl "$source_dir/Configure" "$target" "${lean_options[@]}" \
     --prefix="$prefix" --libdir=lib --release \
     CC="ccache $cc" AR="$triple-ar" RANLIB="$triple-ranlib" RC="$triple-windres"
-  nice -n 10 make -j"${JOBS:-2}" build_libs
-  make install_dev
+  nice -n 10 make -j"${JOBS:-2}" install_dev
 ) >"$log" 2>&1 || {
   tail -40 "$log" >&2
   echo "build-openssl-mingw: the OpenSSL build for $triple failed; the whole log is $log" >&2
