@@ -85,8 +85,10 @@ def main():
         subprocess.run([WINE_PREFIX_SCRIPT, "create", prefix, "64"], check=True, stdout=subprocess.DEVNULL)
         os.environ.update(WINEPREFIX=os.path.join(prefix, "prefix"), THLWEB_WINE="/usr/lib/wine/wine64")
         import wine_service  # noqa: E402  (reads THLWEB_WINE when imported)
-        service_harness.PROGRAM = windows_program
-        services.append(wine_service.ForegroundWineService(extra_settings=tls_settings).start())
+
+        class WindowsService(wine_service.ForegroundWineService):
+            program = windows_program
+        services.append(WindowsService(extra_settings=tls_settings).start())
         linux, windows = services
 
         rates = {"linux": [], "windows": []}

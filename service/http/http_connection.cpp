@@ -6,9 +6,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#if DEDI_HTTP_TLS
 #include <boost/asio/ssl/stream.hpp>
-#endif
 
 #include <exception>
 #include <memory>
@@ -255,7 +253,6 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
   ConnectionSocket socket_;
 };
 
-#if DEDI_HTTP_TLS
 class TlsConnection : public Connection<TlsConnection>, public std::enable_shared_from_this<TlsConnection> {
  public:
   static constexpr bool kSecure = true;
@@ -287,7 +284,6 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
  private:
   asio::ssl::stream<ConnectionSocket> stream_;
 };
-#endif
 
 }  // namespace
 
@@ -295,11 +291,9 @@ void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, Dea
   std::make_shared<PlainConnection>(std::move(socket), shared)->Begin(deadlines);
 }
 
-#if DEDI_HTTP_TLS
 void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
                         asio::ssl::context& context) {
   std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin(deadlines);
 }
-#endif
 
 }  // namespace dedi::service

@@ -7,9 +7,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#if DEDI_HTTP_TLS
 #include <boost/asio/ssl/context.hpp>
-#endif
 
 #include "http/connection_deadlines.h"
 #include "http/handler_pool.h"
@@ -33,9 +31,7 @@ using ConnectionSocket =
 
 // On the socket's I/O thread.
 void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines);
-#if DEDI_HTTP_TLS
 void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
                         boost::asio::ssl::context& context);
-#endif
 
 }  // namespace dedi::service
