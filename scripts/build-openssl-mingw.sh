@@ -69,18 +69,21 @@ fi
 
 work=$prefix.work
 rm -rf "$work" "$prefix"
-mkdir -p "$work/build"
+mkdir -p "$work/build" "$work/staging"
 source_dir=$("$here/debian-source.sh" openssl "$openssl_version" "$openssl_orig_sha256" "$work/source")
 log=$prefix.log
 echo "build-openssl-mingw: building OpenSSL $openssl_version for $triple (a few minutes, once per machine; log in $log)" >&2
 started=$(date +%s)
 (
   cd "$work/build"
-  export CCACHE_BASEDIR=$work
+  # The same command lines whatever the key (the prefix is built in as the
+  # never-read OPENSSLDIR), so the compiler cache serves a rebuild.
+  export CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=true
   nice -n 10 perl "$source_dir/Configure" "$target" "${lean_options[@]}" \
-    --prefix="$prefix" --libdir=lib --release \
+    --prefix=/dedi-openssl --libdir=lib --release \
     CC="ccache $cc" AR="$triple-ar" RANLIB="$triple-ranlib" RC="$triple-windres"
-  nice -n 10 make -j"${JOBS:-2}" install_dev
+  nice -n 10 make -j"${JOBS:-2}" install_dev DESTDIR="$work/staging"
+  mv "$work/staging/dedi-openssl" "$prefix"
 ) >"$log" 2>&1 || {
   tail -40 "$log" >&2
   echo "build-openssl-mingw: the OpenSSL build for $triple failed; the whole log is $log" >&2

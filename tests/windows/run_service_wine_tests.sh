@@ -9,8 +9,8 @@
 # UNINSTALL): the service's end-to-end suites against it (HTTPS with PEM and
 # PFX files among them), a database crossing to the Linux service and back,
 # and the network client's COM server, dedi-key and curl logging in and
-# reading a key through it over HTTP and HTTPS; HTTPS with PEM files also
-# with `run` in the foreground.
+# reading a key through it over HTTP and HTTPS; in the foreground (`run`),
+# HTTPS with PEM files and the hash gate's bound on simultaneous logins.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine_test_run.sh"
@@ -61,8 +61,10 @@ e2e="$here/../service/e2e"
 step windows_service "$python" "$here/test_windows_service.py" -v
 # The end-to-end suites, unchanged, against the service under the service control manager.
 PYTHONPATH=$e2e step e2e_suites "$python" -m unittest -v test_service_e2e test_service_browser test_service_tls
-# `run` in a console, with the certificate in PEM files.
-PYTHONPATH=$e2e THLWEB_WINE_FOREGROUND=1 step tls_foreground "$python" -m unittest -v test_service_tls.TlsWithPemFiles
+# `run` in a console (its process's memory in sight): HTTPS with PEM files,
+# and the hash gate holding simultaneous logins' Argon2id memory to one hash.
+PYTHONPATH=$e2e THLWEB_WINE_FOREGROUND=1 step foreground "$python" -m unittest -v test_service_tls.TlsWithPemFiles \
+  test_service_bounds.LoginFlood
 
 # The network client's COM server through the Windows service.
 start_service "$work/service.ready" --program "$THLWEB_PROGRAM" --www "$service_www" --emulator "$emulator_tcp"

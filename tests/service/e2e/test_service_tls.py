@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import warnings
 
 from service_harness import EMULATOR, USERS, Emulator, Service
 
@@ -151,8 +152,10 @@ class TlsWithPemFiles(unittest.TestCase):
     def test_tls_before_1_2_is_refused(self):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.load_verify_locations(self.ids.cert)
-        context.minimum_version = ssl.TLSVersion.TLSv1
-        context.maximum_version = ssl.TLSVersion.TLSv1_1
+        with warnings.catch_warnings():  # their deprecation is the point here
+            warnings.simplefilter("ignore", DeprecationWarning)
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
         context.set_ciphers("DEFAULT:@SECLEVEL=0")
         with socket.create_connection(("127.0.0.1", self.service.port), timeout=30) as raw:
             with self.assertRaises(ssl.SSLError) as refused:
