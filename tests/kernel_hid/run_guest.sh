@@ -19,7 +19,7 @@ status=0
 timeout --kill-after=10 "$limit" qemu-system-x86_64 -accel tcg -m 1024 -smp 2 \
   -nographic -no-reboot -monitor none -serial "file:$share/console.log" \
   -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-  -append "root=/dev/vda rw init=/sbin/dedi-test-init console=ttyS0 panic=-1 quiet" \
+  -append "root=/dev/vda rw console=ttyS0 panic=-1 quiet init=/lib/systemd/systemd systemd.unit=dedi-guest-test.service systemd.firstboot=off" \
   -drive "file=$image/root.img,format=raw,if=virtio,cache=unsafe,snapshot=on" \
   -virtfs "local,path=$share,mount_tag=share,security_model=none,id=share" \
   -nic none </dev/null || status=$?
