@@ -6,23 +6,21 @@
 #include "dedi/win32_hid.h"
 
 namespace dedi {
-namespace {
-
-HMODULE ThisModule() {
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &self);
-  return self;
-}
-
-}  // namespace
 
 DeviceChangeWindow::DeviceChangeWindow(const GUID& interface_class, std::function<void()> changed)
     : class_(interface_class), changed_(std::move(changed)), thread_(GetCurrentThreadId()) {}
 
 std::unique_ptr<DeviceChangeWindow> DeviceChangeWindow::Create(const GUID& interface_class,
                                                                std::function<void()> changed) {
-  const HMODULE module = ThisModule();
+  // The window procedure is code of this module: an application that frees
+  // the library without _Finalize must not leave a window, or a window class,
+  // calling into unmapped memory, so the module stays for the rest of the
+  // process.
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                          reinterpret_cast<LPCWSTR>(&Procedure), &module)) {
+    return nullptr;
+  }
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = &Procedure;
@@ -41,12 +39,6 @@ std::unique_ptr<DeviceChangeWindow> DeviceChangeWindow::Create(const GUID& inter
   filter.dbcc_classguid = interface_class;
   self->registration_ = RegisterDeviceNotificationW(self->window_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
   if (!self->registration_) return nullptr;
-  // The window procedure is code of this module: an application that frees
-  // the library without _Finalize must not leave a window calling into
-  // unmapped memory, so the module stays for the rest of the process.
-  HMODULE pinned = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                     reinterpret_cast<LPCWSTR>(&Procedure), &pinned);
   return self;
 }
 
