@@ -61,6 +61,12 @@ node_of() {  # the hidraw node of the key with this serial
   grep -l "^HID_UNIQ=$1\$" /sys/class/hidraw/hidraw*/device/uevent 2>/dev/null | cut -d/ -f5
 }
 control() { "$emulator" "$@" >/dev/null && udevadm settle --timeout=60; }
+# A key the daemon may not host yet: the checks plug it in more than once.
+plug_new_key() {
+  "$emulator" plug "$1" >/dev/null 2>&1 ||
+    "$emulator" plug "$1" --product "Tarsk HID Dedi FULL" --vendor-code $vid >/dev/null
+  udevadm settle --timeout=60
+}
 millis() { date +%s%3N; }
 
 echo "kernel $(uname -r), $(systemctl --version | head -n 1), PID 1: $(cat /proc/1/comm)"
@@ -154,8 +160,10 @@ expect "unplug seen at the next call, plug seen as a new key" 'all checks passed
 expect "a key replaced on its node before udev tells: never the newcomer" 'error (1|3)$' \
   "$bin/hotplug_check" replaced "$emulator"
 kept_open() {
-  DEDI_HID_TRACE=1 "$bin/hotplug_check" kept-open "$emulator" 2>/run/kept-open.trace || return 1
+  DEDI_HID_TRACE=1 "$bin/hotplug_check" kept-open "$emulator" 2>/run/kept-open.trace
+  status=$?
   cat /run/kept-open.trace
+  [ "$status" -eq 0 ] || return 1
   # After each change a rebuild came, and it opened no key that was open
   # already: only the key that arrived.
   awk '/^-- / { if (marker != "" && !rebuilt) bad = 1; marker = $0; rebuilt = 0; next }
@@ -194,13 +202,14 @@ unplug_during_transfer() {
   wait $reader
   reader_status=$?
   reader_ms=$(( $(millis) - started ))
+  node_state=$(test -e "/dev/$node" && echo present || echo gone)
   cat /run/reader.out
   echo "unplug took $unplug_ms ms; the reader ended $reader_ms ms after it with exit status $reader_status;" \
-    "$node: $(test -e "/dev/$node" && echo present || echo gone)"
+    "$node: $node_state"
   control fault clear 0A1B2C3D
   control plug 0A1B2C3D
   # The hold had 9 s to go: neither waited for it.
-  [ "$unplug_ms" -lt 4000 ] && [ "$reader_ms" -lt 4000 ] && [ "$reader_status" -ne 0 ] && [ ! -e "/dev/$node" ]
+  [ "$unplug_ms" -lt 4000 ] && [ "$reader_ms" -lt 4000 ] && [ "$reader_status" -ne 0 ] && [ "$node_state" = gone ]
 }
 expect "unplugging a key in a transfer ends it at once" 'error (1|3)' unplug_during_transfer
 
@@ -217,18 +226,33 @@ else
   systemctl status --no-pager THLwebSvc.service
   journalctl --no-pager -u THLwebSvc.service | tail -20
 fi
-expect "the unit runs as dedi with its device policy" '^User=dedi DevicePolicy=closed DeviceAllow=char-hidraw rw$' \
-  sh -c 'echo "User=$(stat -c %U /proc/$(systemctl show -p MainPID --value THLwebSvc.service))" \
-    "$(systemctl show -p DevicePolicy THLwebSvc.service)" "$(systemctl show -p DeviceAllow THLwebSvc.service)"'
-export DEDI_SERVICE_PWD
-DEDI_SERVICE_PWD=$(sed -n 's/^password: //p' /etc/dedi/THLwebService-admin-password)
-expect "the service lists the keys" '^10\.27\.44\.61' dedi-key --server 127.0.0.1:8074 --user admin --serials
+unit_confinement() {
+  pid=$(systemctl show -p MainPID --value THLwebSvc.service)
+  echo "User=$(stat -c %U "/proc/$pid")"
+  systemctl show -p DevicePolicy -p DeviceAllow THLwebSvc.service
+}
+unit_confined() {
+  out=$(unit_confinement)
+  printf '%s\n' "$out"
+  for line in User=dedi DevicePolicy=closed 'DeviceAllow=char-hidraw rw'; do
+    printf '%s\n' "$out" | grep -qx "$line" || return 1
+  done
+}
+expect "the unit runs as dedi, with only hidraw among the devices" 'DeviceAllow=char-hidraw rw' unit_confined
+# "admin" is for the pages; a program client logs in as a user of its own,
+# added as the service's user adds it.
+expect "a user for program clients" '' \
+  as_user dedi sh -c 'echo carol-password | THLwebService add-user carol'
+export DEDI_SERVICE_PWD=carol-password
+expect "the service lists the keys" '^10\.27\.44\.61' dedi-key --server 127.0.0.1:8074 --user carol --serials
 expect "the service reads a key for its client" '^hello kernel$' \
-  dedi-key --server 127.0.0.1:8074 --user admin -d 10.27.44.61 --vid $vid read 300 12
-control plug 0BADCAFE --product "Tarsk HID Dedi FULL" --vendor-code $vid
-expect "the service sees a key plugged in" '^11\.173\.202\.254' dedi-key --server 127.0.0.1:8074 --user admin --serials
+  dedi-key --server 127.0.0.1:8074 --user carol -d 10.27.44.61 --vid $vid read 300 12
+plug_new_key 0BADCAFE
+expect "the service sees a key plugged in" '^11\.173\.202\.254' dedi-key --server 127.0.0.1:8074 --user carol --serials
 control unplug 0BADCAFE
 systemctl stop THLwebSvc.service
+echo "    the end of the service's log:"
+tail -n 12 /var/lib/dedi/THLwebService/errlog.txt | sed 's/^/    /'
 
 # ---- without a udev daemon: the kernel's nodes in /dev -----------------------------
 # As in a container or a minimal system; the socket file that systemd leaves
