@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The test guest's one job, started by systemd (dedi-guest-test.service) once
 # the system is up: mounts the shared folder, runs /share/test.sh with its
 # output in /share/guest.log and its exit status in /share/guest.status, then
