@@ -48,6 +48,8 @@ program_files=(
   "$program_dir/sample.htm"
   "$program_dir/img/netpage_01.jpg"
   "$program_dir/img/inprogress.jpg"
+  "$program_dir/LICENSE.txt"
+  "$program_dir/THIRD-PARTY-NOTICES.txt"
   "$program_dir/uninstall.exe"
 )
 password_file="$program_dir/THLwebService-admin-password.txt"
