@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds what users install, into build/packages/:
 #   the Debian packages from the dist configuration, checked by lintian;
 #   the Windows installer from the Windows builds (32- and 64-bit; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the SDK for Windows application developers,
 # build/packages/LTarskHIDLock-<version>-windows-sdk.zip, from the DLLs users
 # install (build/win32/dist, build/win64/dist: no virtual keys):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real keys through hidapi (hidraw); arrivals and removals from a udev monitor.
 #include <hidapi/hidapi.h>
 #include <libudev.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages, one per install component (cpack -G DEB in a build
 # configured with the prefix /usr). Each package gets its copyright and
 # changelog; dependencies on shared libraries come from dpkg-shlibdeps, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The licence files of what we deliver, from the list of third-party parts
 (packaging/third-party/parts):
 

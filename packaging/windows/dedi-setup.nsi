@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: Apache-2.0
 ; Windows installer of the Dedi host software for 64-bit Windows: the native
 ; library and the two COM servers in their 32-bit and 64-bit builds, and the
 ; sharing service THLwebSvc (64-bit), as users get them (the builds' dist/

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # PID 1 of the test guest: mounts what a test needs, runs /share/test.sh with
 # its output in /share/guest.log and its exit status in /share/guest.status,
 # then powers the guest off.

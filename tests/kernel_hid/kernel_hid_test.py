@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Virtual keys through a real kernel's HID stack: boots the test guest (see
 make_guest_image.sh) and runs guest_test.sh there against a build's programs,
 which reach the keys of `dedi-emulator --uhid` through hidraw and hidapi.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs on the build machine as mmdebstrap's customize hook, against the clean
 # Debian root $1 (with /proc, /sys and /dev mounted by mmdebstrap):
 #   debian_system_checks.sh ROOT DEBS_DIR EXAMPLE.c

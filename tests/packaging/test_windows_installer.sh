@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows installer on a clean system: a fresh wine64 prefix, a silent
 # install, the four COM classes created by ProgID from scripts of both
 # bitnesses, the service THLwebSvc answering on loopback with the generated

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The Windows SDK zip as an application developer gets it.
 
 Makes the zip with scripts/make-windows-sdk.sh from the win32 and win64
