@@ -50,6 +50,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
+; The licence is shown, not asked to be accepted: it grants, it does not bind.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is licensed under the Apache License 2.0. The licences of the third-party parts it carries are in THIRD-PARTY-NOTICES.txt in its folder."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${NOTICES_DIR}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
