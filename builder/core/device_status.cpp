@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/device_status.h"
 
 #include "dedi/admin_commands.h"

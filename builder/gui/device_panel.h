@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device panel: the keys plugged in (polled every 1200 ms), the chosen
 // key selected in the core, and its state: a tick or cross per configured
 // item and its working state, with the warnings of the states only the

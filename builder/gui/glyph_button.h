@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A push button with a glyph beside its caption. The style places the
 // caption next to the glyph in screen terms; a painter that reads right to
 // left would mirror that placement once more and push a Farsi caption onto

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four kinds of message box and the plain one, in the language of the
 // run; the status bar's activity text goes to the window.
 #pragma once

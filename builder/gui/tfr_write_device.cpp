@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_write_device.h"
 
 #include <QCheckBox>

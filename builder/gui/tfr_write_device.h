@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The write page: programs the selected key from the opened file, one run
 // per press, showing each step.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A wizard page: applies its language each time the wizard shows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A UserDialog that records what the administrator would see and answers
 // every question with `answer`.
 #pragma once

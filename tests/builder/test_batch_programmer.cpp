@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming a box of keys: every key plugged in, keys plugged in later,
 // keys that come back, keys that fail.
 #include <gtest/gtest.h>

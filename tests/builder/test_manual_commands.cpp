@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The buttons that act on a key at once, over virtual keys: the manual
 // mode's Set, write and read buttons, the reset and enable dialog, and the
 // write page's run with a second press while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up settings (language, preset vendor code, code page of the
 // passwords) and the help pages: every frame's page exists in both
 // languages and says which language and direction it is in.

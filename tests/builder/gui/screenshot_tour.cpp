@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Walks the wizard through every frame in one language over in-process
 // virtual keys and saves a picture of each: the screenshots of the README
 // and docs/screenshots (scripts/screenshots.sh runs it under Xvfb).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window over in-process virtual keys: the English and Farsi layouts,
 // every page's named controls and language copies, the device panel, the
 // help pane, the data editor's keys, the disabled key's dialog and the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every wizard mode end to end, in English and in Farsi, against virtual
 // keys served by the dedi-emulator daemon: creating a file, modifying it,
 // programming a key from it (and a second press while that runs), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code page in which the tool turns a typed password into the bytes a
 // key receives: windows-1256 in the Farsi edition and windows-1252 in the
 // English one, the ANSI code pages of the systems each edition is made

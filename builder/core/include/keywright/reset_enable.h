@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reset and enable dialog without widgets: a press of Reset Device or
 // Enable Device sends the command with the vendor code and password typed
 // into the dialog. They never pass through the working configuration, so

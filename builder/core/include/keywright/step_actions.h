@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The step actions that run on Next: what each accepts or refuses, with
 // which message, and what it stores. They read the pages through PageValues
 // and talk to the administrator through UserDialog, so they run without

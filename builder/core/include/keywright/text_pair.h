@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every text the tool shows exists in Farsi and English; the language is
 // fixed at start-up and one routine picks the text.
 #pragma once
