@@ -26,7 +26,7 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 
 }  // namespace
 
-int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain) {
+int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain, bool yes_default) {
   QMessageBox box(parent_);
   box.setObjectName(QStringLiteral("msgBox"));
   box.setLayoutDirection(farsi_ ? Qt::RightToLeft : Qt::LeftToRight);
@@ -35,7 +35,7 @@ int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain) {
   box.setText(text);
   if (kind == MessageKind::Question) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(Pick(farsi_, u"بله", u"&Yes"));
     box.button(QMessageBox::No)->setText(Pick(farsi_, u"خیر", u"&No"));
   } else {
@@ -55,6 +55,10 @@ void MessageBoxes::Show(MessageKind kind, const TextPair& text) {
 
 bool MessageBoxes::Ask(const TextPair& question) {
   return Run(MessageKind::Question, MessageText(farsi_, question), false) == QMessageBox::Yes;
+}
+
+bool MessageBoxes::Confirm(const TextPair& question) {
+  return Run(MessageKind::Question, MessageText(farsi_, question), false, false) == QMessageBox::Yes;
 }
 
 void MessageBoxes::Plain(const QString& text) { Run(MessageKind::Information, text, true); }

@@ -114,6 +114,8 @@ class WindowTest : public QObject {
   void stringViewKeepsEveryByte();
   void disabledKeyDialog();
   void refreshWhileDialogOpen();
+  void enterNeverResets_data() { contextMenu_data(); }
+  void enterNeverResets();
   void workingStateWarning_data();
   void workingStateWarning();
   void contextMenu_data();
@@ -447,6 +449,65 @@ void WindowTest::refreshWhileDialogOpen() {
   QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
   QCOMPARE(seen, QStringList{QStringLiteral("Disabled")});
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+}
+
+void WindowTest::enterNeverResets() {
+  QFETCH(bool, farsi);
+  auto key = keyWithAdminPassword();
+  auto window = makeWindow(farsi);
+  WindowDriver d(*window);
+  ModalScript script;
+  QVERIFY(d.chooseKey(0, 1));
+  const auto commands = [this] {
+    QList<int> sent;
+    for (const auto& request : keys_->bus().TakeRecorded()) sent << request.request[1];
+    return sent;
+  };
+  const QString confirmation = Pick(farsi, u"اين كار گذرواژه ها، كد محصول، كليد AES و داده هاي قفل را پاك مي كند", u"This erases");
+
+  // Enter in the password box, as after typing it.
+  QList<int> after_enter;
+  script.expect([&](QWidget* dialog) {
+    fillResetDialog(dialog, QStringLiteral("admin"));
+    keys_->bus().StartRecording();
+    QLineEdit* password = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1")->txtCurrPWD();
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    after_enter = commands();
+    if (dialog->isVisible()) Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expect([&](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+  window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->trigger();  // F3
+  QTRY_VERIFY(script.done());
+  QVERIFY2(!after_enter.contains(dedi::command::kResetDevice), "Enter sent the reset command");
+  QVERIFY(after_enter.contains(dedi::command::kEnableDevice));
+  QVERIFY(key->state().admin_password);
+
+  // Reset asks first; No sends nothing and keeps the dialog, Yes resets.
+  QStringList seen;
+  script.expect([&](QWidget* dialog) {
+    fillResetDialog(dialog, QStringLiteral("admin"));
+    keys_->bus().StartRecording();
+    Child<QPushButton>(dialog, "btnReset")->click();
+    seen << QString::number(commands().size()) << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    keys_->bus().StartRecording();
+    Child<QPushButton>(dialog, "btnReset")->click();
+    seen << QString::number(commands().count(dedi::command::kResetDevice));
+  });
+  script.expect([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    seen << (box && box->text().startsWith(confirmation) ? QStringLiteral("asked") : QStringLiteral("not asked"));
+    seen << (box && box->defaultButton() == box->button(QMessageBox::No) ? QStringLiteral("No default") : QStringLiteral("Yes default"));
+    if (box) box->button(QMessageBox::No)->click();
+  });
+  script.expectBox(confirmation, QMessageBox::Yes);
+  script.expectBox(Pick(farsi, u"دستگاه با موفقيت ريست شد.", u"Device has been reset successfuly"));
+  window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->trigger();
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+  QCOMPARE(seen, (QStringList{QStringLiteral("asked"), QStringLiteral("No default"), QStringLiteral("0"),
+                              QStringLiteral("stayed"), QStringLiteral("1")}));
+  QVERIFY(!key->state().admin_password);
 }
 
 void WindowTest::workingStateWarning_data() {
