@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 #include "message_boxes.h"
 #include "named.h"
@@ -118,7 +119,7 @@ void DevicePanel::poll() {
     const auto listing = poller_.Poll();
     if (!listing) return;
     lblDev_->setEnabled(true);
-    cbxDevices_->setEnabled(choosing_enabled_);
+    cbxDevices_->setEnabled(!run_in_progress_);
     {
       const QSignalBlocker quiet(cbxDevices_);
       cbxDevices_->setCurrentIndex(-1);
@@ -136,10 +137,11 @@ void DevicePanel::poll() {
   }
 }
 
-void DevicePanel::setChoosingEnabled(bool enabled) {
-  choosing_enabled_ = enabled;
+void DevicePanel::setRunInProgress(bool running) {
+  run_in_progress_ = running;
   // Before the first poll the list has nothing to choose from.
-  if (poller_.LastDeviceCount() >= 0) cbxDevices_->setEnabled(enabled);
+  if (poller_.LastDeviceCount() >= 0) cbxDevices_->setEnabled(!running);
+  if (!running && std::exchange(offer_after_run_, false)) UpdateStatus();
 }
 
 void DevicePanel::comboChanged() {
@@ -169,7 +171,6 @@ void DevicePanel::selectAndShow(const std::optional<std::u16string>& serial) {
 }
 
 void DevicePanel::showNoSelection() {
-  reset_offered_for_.reset();
   lblFlags_->setEnabled(false);
   for (std::size_t i = 0; i < kStatusLines; ++i) {
     setMark(i, false);
@@ -198,25 +199,18 @@ void DevicePanel::UpdateStatus() {
                        Pick(farsi_, VersionPanelText(core_.Get_SelectedDevVer())), Pick(farsi_, texts.panel),
                        Pick(farsi_, texts.hint));
     if (texts.warning) boxes_.Show(MessageKind::Warning, *texts.warning);
-    const std::u16string serial = core_.Get_SelectedDevSerial();
-    if (status.state != WorkingState::Disabled) {
-      reset_offered_for_.reset();
+    if (status.state != WorkingState::Disabled) break;
+    if (run_in_progress_) {
+      offer_after_run_ = true;
       break;
     }
-    // A dialog that cannot open now must not be asked for again at once:
-    // that would spin here until the key changes.
-    if (reset_offered_for_ == serial) break;
-    reset_offered_for_ = serial;
+    // Open already (from the menu or the mode page): it offers itself again when it closes.
     if (!open_reset_dialog_()) break;
     // Closed: it comes back as long as the key stays disabled.
-    reset_offered_for_.reset();
   }
   updating_ = false;
 }
 
-void DevicePanel::resetDialogClosed() {
-  reset_offered_for_.reset();
-  UpdateStatus();
-}
+void DevicePanel::resetDialogClosed() { UpdateStatus(); }
 
 }  // namespace keywright::gui

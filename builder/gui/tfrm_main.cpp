@@ -534,7 +534,7 @@ void TfrmMain::runWrite() {
   const std::initializer_list<QWidget*> resting = {sbtHome_, sbtFaBackEnNext_, sbtFaNextEnBack_, sbtExit_};
   for (QWidget* w : resting) w->setEnabled(false);
   write_device_->setWriteEnabled(false);
-  device_panel_->setChoosingEnabled(false);
+  device_panel_->setRunInProgress(true);
   const auto outcome = write_run_.Run(open_file_->txtFilename()->text(), ToU16(file_password_->txtFilePWD()->text()),
                                       [this](std::uint8_t level, const TextPair& text) {
                                         write_device_->showStep(level, text);
@@ -543,11 +543,12 @@ void TfrmMain::runWrite() {
                                       });
   for (QWidget* w : resting) w->setEnabled(true);
   write_device_->setWriteEnabled(true);
-  device_panel_->setChoosingEnabled(true);
   if (!outcome) return;
   UpdateStatus();
   boxes_.Show(outcome->failed ? MessageKind::Error : MessageKind::Information, outcome->last_text);
   write_device_->Reset();
+  // A key that disabled itself during the run is offered the dialog now.
+  device_panel_->setRunInProgress(false);
 }
 
 void TfrmMain::setActivity(const TextPair& text) { sbrPanels_[3]->setText(MessageText(farsi_, text)); }

@@ -118,6 +118,7 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear();
   void secondPressWhileProgramming();
   void programmingDisabledKey();
+  void keyDisabledDuringRun();
   void farsiPasswords();
 };
 
@@ -416,15 +417,90 @@ void WizardRunsTest::programmingDisabledKey() {
   daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
 
   // Every step refreshes the panel; the reset dialog cannot open while the
-  // key is programmed, and the run goes on to its end.
+  // key is programmed, and the run goes on to its end. Then the dialog is
+  // offered, after the run's error.
   script.expectBox(QStringLiteral("Error in setting Administrator Password: "));
+  QString panel_under_dialog;
+  bool busy_under_dialog = true;
+  script.expect([&](QWidget* dialog) {
+    panel_under_dialog = Child<QLabel>(window.get(), "sbrPanel2")->text();
+    busy_under_dialog = window->busy();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
+  // Closed while the key stays disabled: it comes back, as for a key found disabled at rest.
+  script.expect([&](QWidget* dialog) {
+    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
   {
     const HangWatch watch("programming a disabled key", 60s);
     d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
   }
   QVERIFY(passed(script));
-  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Disabled"));
+  QCOMPARE(panel_under_dialog, QStringLiteral("Disabled"));
+  QVERIFY(!busy_under_dialog);
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
   QVERIFY(!window->busy());
+}
+
+void WizardRunsTest::keyDisabledDuringRun() {
+  using namespace std::chrono_literals;
+  const QString path = savedFile();
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  trigger(*window, "mnuProcedure3");
+  browse(d, script, "TfrOpenFile", path);
+  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+  d.next();
+  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
+  script.expectBox(QStringLiteral("File has been opened by Operator access level"));
+  d.next();
+  QVERIFY(d.chooseKey(0, 2));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+  daemon_->control({QStringLiteral("latency"), QStringLiteral("30")});
+
+  // The key disables itself while Write Device runs.
+  bool forced = false;
+  QTimer disabler;
+  disabler.setInterval(20);
+  connect(&disabler, &QTimer::timeout, [&] {
+    if (forced || !window->busy()) return;
+    forced = true;
+    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+  });
+  disabler.start();
+  script.expectBox(QStringLiteral("Error in "));
+  // After the run's error the status display offers the dialog for the new
+  // disabled state; enabled here, the key is active again.
+  int offered = 0;
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  {
+    const HangWatch watch("a key disabled during a run", 90s);
+    d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  }
+  disabler.stop();
+  QVERIFY(forced);
+  QVERIFY(passed(script));
+  QCOMPARE(offered, 1);
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+
+  // Disabled again at rest: the refresh button offers it too.
+  daemon_->control({QStringLiteral("latency"), QStringLiteral("0")});
+  daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  d.click(Child<QAbstractButton>(window.get(), "imgRefreshButton"));
+  QVERIFY(passed(script));
+  QCOMPARE(offered, 2);
 }
 
 void WizardRunsTest::farsiPasswords() {
