@@ -24,6 +24,7 @@
 #include "modal_script.h"
 #include "qt_text.h"
 #include "tfr_data.h"
+#include "tfr_vidpwd.h"
 #include "tfr_write_device.h"
 #include "virtual_keys.h"
 #include "window_driver.h"
@@ -508,28 +509,38 @@ void WizardRunsTest::farsiPasswords() {
   WindowDriver d(*window);
   ModalScript script;
   const QString path = files_.filePath(QStringLiteral("farsi.tlc"));
-  const QString admin = QStringLiteral("سلام");  // windows-1256: 211.225.199.227
-  const QString developer = QStringLiteral("سلاح");
+  // As a Persian keyboard types it: keheh and the Farsi yeh (U+06A9, U+06CC).
+  const QString typed = QStringLiteral("\u06A9\u0644\u06CC\u062F\u0645");
+  // The same word with the Arabic yeh of windows-1256 (U+064A): the same bytes.
+  const QString stored = QStringLiteral("\u06A9\u0644\u064A\u062F\u0645");
+  // Reh and the Arabic-Indic digits 1, 2, 3: the digits are stored as 0 to 9.
+  const QString developer = QStringLiteral("\u0631\u0661\u0662\u0663");
 
   trigger(*window, "mnuProcedure1");  // Alt+1
   QTest::mouseClick(d.in<QLabel>("TfrVIDPWD", "lblFa1"), Qt::LeftButton);
   d.next();
-  passwords(d, admin);
+  passwords(d, typed);
   d.next();
-  // The Farsi yeh has no byte in windows-1256: refused, by name.
-  passwords(d, QStringLiteral("سلامی"));
-  script.expectBox(QStringLiteral("گذرواژه نمي تواند نويسه «ی» را داشته باشد؛ اين نويسه در صفحه كد windows-1256 نيست."));
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
+  // Persian digits have no byte in windows-1256: refused, asking for 0 to 9.
+  passwords(d, QStringLiteral("\u0631\u06F1\u06F2\u06F3"));
+  script.expectBox(QStringLiteral("0 تا 9"));
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
+  // The Arabic yeh spelling is the administrator password again.
+  passwords(d, stored);
+  script.expectBox(QStringLiteral("گذرواژه مديريت و برنامهنویس نمي تواند يكي باشد"));
   d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
   passwords(d, developer);
   d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_ProductID);
 
-  // Back shows both passwords again as typed.
+  // Back shows both passwords again, in the code page's letters.
   d.click(d.backButton());
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), QStringLiteral("\u0631123"));
   d.click(d.backButton());
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), stored);
   for (int page = 0; page < 6; ++page) d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_FileSuper);
   passwords(d, QStringLiteral("super"));
@@ -545,10 +556,10 @@ void WizardRunsTest::farsiPasswords() {
   StandaloneErrorNumber error;
   WorkingConfig saved(error);
   QCOMPARE(saved.OpenConfigFile(path, u"super"), open_status::kSupervisor);
-  QCOMPARE(saved.AdminPWD(), std::u16string(u"211.225.199.227.0.0.0.0.0.0.0.0.0.0.0.0"));
-  QCOMPARE(saved.DevPWD(), std::u16string(u"211.225.199.205.0.0.0.0.0.0.0.0.0.0.0.0"));
+  QCOMPARE(saved.AdminPWD(), std::u16string(u"152.225.237.207.227.0.0.0.0.0.0.0.0.0.0.0"));
+  QCOMPARE(saved.DevPWD(), std::u16string(u"209.49.50.51.0.0.0.0.0.0.0.0.0.0.0.0"));
 
-  // Reopened for a change, the pages show them as typed.
+  // Reopened for a change, the pages show them again.
   trigger(*window, "mnuProcedure2");  // Alt+2
   browse(d, script, "TfrOpenFile", path);
   QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
@@ -557,10 +568,37 @@ void WizardRunsTest::farsiPasswords() {
   script.expectBox(QStringLiteral("فايل با سطح دسترسي سرپرست باز شد"));
   d.next();
   d.next();
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
-  d.next();
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), stored);
   QVERIFY(passed(script));
+
+  // A key programmed from the file opens with the Arabic yeh spelling.
+  trigger(*window, "mnuProcedure3");  // Alt+3
+  browse(d, script, "TfrOpenFile", path);
+  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+  d.next();
+  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
+  script.expectBox(QStringLiteral("فايل با سطح دسترسي اپراتور برنامه ريزي باز شد"));
+  d.next();
+  QVERIFY(d.chooseKey(0, 2));
+  script.expectBox(QStringLiteral("برنامه ريزي به پايان رسيد"));
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QStringList enabled;
+  script.expect([&](QWidget* dialog) {
+    auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
+    credentials->medVID()->setDotted(u"10.20.30.40");
+    d.type(credentials->txtCurrPWD(), QStringLiteral("\u06A9\u0644\u064A\u062F\u0021"));  // one letter wrong
+    Child<QPushButton>(dialog, "btnEnable")->click();
+    enabled << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    d.type(credentials->txtCurrPWD(), stored);
+    Child<QPushButton>(dialog, "btnEnable")->click();
+    enabled << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+  });
+  script.expectBox(QStringLiteral("خطا در فعالسازي:"));
+  script.expectBox(QStringLiteral("دستگاه با موفقيت فعالسازي شد"));
+  trigger(*window, "mnuResetEnable");  // F3
+  QVERIFY(passed(script));
+  QCOMPARE(enabled, (QStringList{QStringLiteral("stayed"), QStringLiteral("closed")}));
 }
 
 }  // namespace keywright::gui::testing
