@@ -79,6 +79,18 @@ class WizardRunsTest : public QObject {
     script.expectFile(path);
     d.click(d.in<QAbstractButton>(frame, d.window().farsi() ? "btnBrowseFa" : "btnBrowseEn"));
   }
+  // Alt+3: `path` opened with `password` (the box naming the access level
+  // answered), on to the write page.
+  void openForWriting(WindowDriver& d, ModalScript& script, const QString& path, const QString& password,
+                      const QString& opened_box) {
+    trigger(d.window(), "mnuProcedure3");
+    browse(d, script, "TfrOpenFile", path);
+    QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+    d.next();
+    d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), password);
+    script.expectBox(opened_box);
+    d.next();
+  }
   static void passwords(WindowDriver& d, const QString& text) {
     d.type(d.in<QLineEdit>("TfrPassword", "txtPWD1"), text);
     d.type(d.in<QLineEdit>("TfrPassword", "txtPWD2"), text);
@@ -118,8 +130,8 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear_data() { languages_data(); }
   void manualSetAndClear();
   void secondPressWhileProgramming();
-  void programmingDisabledKey();
-  void keyDisabledDuringRun();
+  void disabledKeyRun_data();
+  void disabledKeyRun();
   void farsiPasswords();
 };
 
@@ -363,13 +375,8 @@ void WizardRunsTest::secondPressWhileProgramming() {
   auto window = makeWindow(false);
   WindowDriver d(*window);
   ModalScript script;
-  trigger(*window, "mnuProcedure3");
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("super"));
-  script.expectBox(QStringLiteral("File has been opened by supervisor access level"));
-  d.next();
+  openForWriting(d, script, path, QStringLiteral("super"),
+                 QStringLiteral("File has been opened by supervisor access level"));
   QVERIFY(d.chooseKey(1, 2));
   // Slow transfers, so that the run lasts while the window takes clicks.
   daemon_->control({QStringLiteral("latency"), QStringLiteral("15")});
@@ -401,107 +408,91 @@ void WizardRunsTest::secondPressWhileProgramming() {
   QVERIFY(keyState(kTableKey)[QStringLiteral("memory")].toString().startsWith(QStringLiteral("5A5A")));
 }
 
-void WizardRunsTest::programmingDisabledKey() {
-  using namespace std::chrono_literals;
-  const QString path = savedFile();
-  auto window = makeWindow(false);
-  WindowDriver d(*window);
-  ModalScript script;
-  trigger(*window, "mnuProcedure3");
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
-  script.expectBox(QStringLiteral("File has been opened by Operator access level"));
-  d.next();
-  QVERIFY(d.chooseKey(0, 2));
-  daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
-
-  // Every step refreshes the panel; the reset dialog cannot open while the
-  // key is programmed, and the run goes on to its end. Then the dialog is
-  // offered, after the run's error.
-  script.expectBox(QStringLiteral("Error in setting Administrator Password: "));
-  QString panel_under_dialog;
-  bool busy_under_dialog = true;
-  script.expect([&](QWidget* dialog) {
-    panel_under_dialog = Child<QLabel>(window.get(), "sbrPanel2")->text();
-    busy_under_dialog = window->busy();
-    Child<QPushButton>(dialog, "btnCancel")->click();
-  });
-  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
-  // Closed while the key stays disabled: it comes back, as for a key found disabled at rest.
-  script.expect([&](QWidget* dialog) {
-    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
-    Child<QPushButton>(dialog, "btnCancel")->click();
-  });
-  {
-    const HangWatch watch("programming a disabled key", 60s);
-    d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
-  }
-  QVERIFY(passed(script));
-  QCOMPARE(panel_under_dialog, QStringLiteral("Disabled"));
-  QVERIFY(!busy_under_dialog);
-  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
-  QVERIFY(!window->busy());
+void WizardRunsTest::disabledKeyRun_data() {
+  QTest::addColumn<bool>("during");
+  QTest::addColumn<QString>("error");
+  QTest::addRow("disabled before the run") << false << QStringLiteral("Error in setting Administrator Password: ");
+  // With slow transfers, so that the run lasts while the key turns disabled.
+  QTest::addRow("disabled during the run") << true << QStringLiteral("Error in ");
 }
 
-void WizardRunsTest::keyDisabledDuringRun() {
+void WizardRunsTest::disabledKeyRun() {
   using namespace std::chrono_literals;
+  QFETCH(bool, during);
+  QFETCH(QString, error);
   const QString path = savedFile();
   auto window = makeWindow(false);
   WindowDriver d(*window);
   ModalScript script;
-  trigger(*window, "mnuProcedure3");
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
-  script.expectBox(QStringLiteral("File has been opened by Operator access level"));
-  d.next();
+  const auto disabled = [this](bool on) {
+    QStringList arguments = {QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey};
+    if (!on) arguments << QStringLiteral("--off");
+    daemon_->control(arguments);
+  };
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("File has been opened by Operator access level"));
   QVERIFY(d.chooseKey(0, 2));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
-  daemon_->control({QStringLiteral("latency"), QStringLiteral("30")});
-
-  // The key disables itself while Write Device runs.
   bool forced = false;
   QTimer disabler;
   disabler.setInterval(20);
   connect(&disabler, &QTimer::timeout, [&] {
     if (forced || !window->busy()) return;
     forced = true;
-    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+    disabled(true);
   });
-  disabler.start();
-  script.expectBox(QStringLiteral("Error in "));
-  // After the run's error the status display offers the dialog for the new
-  // disabled state; enabled here, the key is active again.
+  if (during) {
+    daemon_->control({QStringLiteral("latency"), QStringLiteral("30")});
+    disabler.start();
+  } else {
+    disabled(true);
+    forced = true;
+  }
+
+  // Every step refreshes the panel; the dialog cannot open while the key is
+  // programmed, and the run goes on to its end. After the run's error the
+  // status display offers it for the disabled state, as for a key found
+  // disabled at rest.
+  script.expectBox(error);
+  QString panel_under_dialog;
+  bool busy_under_dialog = true;
   int offered = 0;
   script.expect([&](QWidget* dialog) {
     ++offered;
-    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
+    panel_under_dialog = Child<QLabel>(window.get(), "sbrPanel2")->text();
+    busy_under_dialog = window->busy();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
+  // Closed while the key stays disabled: it comes back.
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    disabled(false);
     Child<QPushButton>(dialog, "btnCancel")->click();
   });
   {
-    const HangWatch watch("a key disabled during a run", 90s);
+    const HangWatch watch("programming a key that is or turns disabled", 90s);
     d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
   }
   disabler.stop();
   QVERIFY(forced);
   QVERIFY(passed(script));
-  QCOMPARE(offered, 1);
+  QCOMPARE(offered, 2);
+  QCOMPARE(panel_under_dialog, QStringLiteral("Disabled"));
+  QVERIFY(!busy_under_dialog);
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
 
   // Disabled again at rest: the refresh button offers it too.
   daemon_->control({QStringLiteral("latency"), QStringLiteral("0")});
-  daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+  disabled(true);
   script.expect([&](QWidget* dialog) {
     ++offered;
-    daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey, QStringLiteral("--off")});
+    disabled(false);
     Child<QPushButton>(dialog, "btnCancel")->click();
   });
   d.click(Child<QAbstractButton>(window.get(), "imgRefreshButton"));
   QVERIFY(passed(script));
-  QCOMPARE(offered, 2);
+  QCOMPARE(offered, 3);
 }
 
 void WizardRunsTest::farsiPasswords() {
@@ -572,13 +563,8 @@ void WizardRunsTest::farsiPasswords() {
   QVERIFY(passed(script));
 
   // A key programmed from the file opens with the Arabic yeh spelling.
-  trigger(*window, "mnuProcedure3");  // Alt+3
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
-  script.expectBox(QStringLiteral("فايل با سطح دسترسي اپراتور برنامه ريزي باز شد"));
-  d.next();
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("فايل با سطح دسترسي اپراتور برنامه ريزي باز شد"));
   QVERIFY(d.chooseKey(0, 2));
   script.expectBox(QStringLiteral("برنامه ريزي به پايان رسيد"));
   d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
