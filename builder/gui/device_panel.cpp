@@ -183,6 +183,11 @@ void DevicePanel::showNoSelection() {
 }
 
 void DevicePanel::UpdateStatus() {
+  // A key unplugged since it was chosen, or none chosen: nothing to read.
+  if (core_.Get_SelectedDevSerial().empty()) {
+    showNoSelection();
+    return;
+  }
   if (updating_) return;
   updating_ = true;
   for (;;) {

@@ -441,6 +441,7 @@ QWidget* TfrmMain::fillPage(FrameType frame) {
     case WL_Write:
       write_device_->setLevelC(write_run_.Prepare());
       write_device_->applyLanguage(farsi_);
+      write_device_->showSerial(sbrPanels_[0]->text());
       return write_device_;
     case WL_Start:
     case WL_TLCcreateFINE:
@@ -545,6 +546,7 @@ void TfrmMain::runWrite() {
   write_device_->setWriteEnabled(true);
   if (!outcome) return;
   UpdateStatus();
+  if (!outcome->failed) write_device_->showFinished(outcome->last_text);
   boxes_.Show(outcome->failed ? MessageKind::Error : MessageKind::Information, outcome->last_text);
   write_device_->Reset();
   // A key that disabled itself during the run is offered the dialog now.
@@ -556,6 +558,7 @@ void TfrmMain::setActivity(const TextPair& text) { sbrPanels_[3]->setText(Messag
 void TfrmMain::setStatusPanels(const QString& serial, const QString& version, const QString& state,
                                const QString& hint) {
   sbrPanels_[0]->setText(serial);
+  write_device_->showSerial(serial);
   sbrPanels_[1]->setText(version);
   sbrPanels_[2]->setText(state);
   statusBar()->setToolTip(hint);

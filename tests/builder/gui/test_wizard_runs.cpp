@@ -1,12 +1,14 @@
 // Every wizard mode end to end, in English and in Farsi, against virtual
 // keys served by the dedi-emulator daemon: creating a file, modifying it,
-// programming a key from it (and a second press while that runs), and the
-// manual mode's Set and Clear on a key.
+// programming a key from it (a second press while that runs, what the page
+// and the status show, a key disabled before or during the run), the manual
+// mode's Set and Clear on a key, and passwords typed on a Persian keyboard.
 #include <QAction>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +132,7 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear_data() { languages_data(); }
   void manualSetAndClear();
   void secondPressWhileProgramming();
+  void writePageStatus();
   void disabledKeyRun_data();
   void disabledKeyRun();
   void farsiPasswords();
@@ -406,6 +409,65 @@ void WizardRunsTest::secondPressWhileProgramming() {
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Write);
   QVERIFY(window->isVisible());
   QVERIFY(keyState(kTableKey)[QStringLiteral("memory")].toString().startsWith(QStringLiteral("5A5A")));
+}
+
+void WizardRunsTest::writePageStatus() {
+  const QString path = savedFile();
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("File has been opened by Operator access level"));
+  auto* serial = d.in<QLabel>("TfrWriteDevice", "lblSerial");
+  auto* bar = d.in<QProgressBar>("TfrWriteDevice", "pbrLevel");
+  const auto shown = [&] {
+    return QStringList{QStringLiteral("%1/%2").arg(bar->value()).arg(bar->maximum()),
+                       d.in<QLabel>("TfrWriteDevice", "lblLevel")->text(),
+                       d.in<QLabel>("TfrWriteDevice", "lblStatus")->text()};
+  };
+  const auto panels = [&] {
+    return QStringList{Child<QLabel>(window.get(), "sbrPanel0")->text(), Child<QLabel>(window.get(), "sbrPanel1")->text(),
+                       Child<QLabel>(window.get(), "sbrPanel2")->text(),
+                       Child<QLabel>(window.get(), "lblCS1")->isEnabled() ? QStringLiteral("lines on")
+                                                                          : QStringLiteral("lines off")};
+  };
+  QVERIFY(d.chooseKey(0, 2));
+  QCOMPARE(serial->text(), QStringLiteral("10.27.44.61"));
+
+  // A finished run shows the bar full beside the last level it announced.
+  QStringList at_end;
+  script.expect([&](QWidget* box) {
+    at_end = shown();
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+  });
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QCOMPARE(at_end, (QStringList{QStringLiteral("7/7"), QStringLiteral("Level 5 of 7"),
+                                QStringLiteral("Writing device finished.")}));
+  QCOMPARE(shown().constFirst(), QStringLiteral("0/7"));  // idle again after the box
+
+  // Another key chosen: the page names it.
+  QVERIFY(d.chooseKey(1, 2));
+  QCOMPARE(serial->text(), QStringLiteral("11.27.44.61"));
+
+  // The chosen key unplugged: no key is selected, and a press of Write fails
+  // while the status shows no key.
+  daemon_->control({QStringLiteral("unplug"), kTableKey});
+  QTRY_COMPARE(serial->text(), QStringLiteral("--"));
+  const QStringList none = {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("lines off")};
+  QCOMPARE(panels(), none);
+  QStringList under_box;
+  script.expect([&](QWidget* box) {
+    under_box = panels();
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+  });
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QVERIFY2(script.boxes().constLast().startsWith(QStringLiteral("Error in setting Administrator Password:")),
+           qPrintable(script.boxes().constLast()));
+  QCOMPARE(under_box, none);
+  QCOMPARE(panels(), none);
+  QCOMPARE(serial->text(), QStringLiteral("--"));
 }
 
 void WizardRunsTest::disabledKeyRun_data() {
