@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 #include "dedi/admin_commands.h"
 #include "dedi/key_protocol.h"
@@ -112,6 +113,7 @@ class WindowTest : public QObject {
   void helpFollowsFrames();
   void dataEditorKeys();
   void stringViewKeepsEveryByte();
+  void viewsShowTheCellEditedInHex();
   void disabledKeyDialog();
   void refreshWhileDialogOpen();
   void enterNeverResets_data() { contextMenu_data(); }
@@ -374,6 +376,36 @@ void WindowTest::stringViewKeepsEveryByte() {
   bytes[200] = 'q';
   tabs->setCurrentIndex(0);
   QCOMPARE(QString::fromStdU16String(data.DataHEXStr()), QString::fromLatin1(hex()));
+}
+
+void WindowTest::viewsShowTheCellEditedInHex() {
+  TfrData data;
+  data.applyLanguage(false);
+  data.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&data));
+  auto* tabs = Child<QTabWidget>(&data, "pgcData");
+  tabs->setCurrentIndex(0);
+  auto* hex = Child<QTableWidget>(&data, "grdHexDecimal");
+  hex->setFocus();
+  hex->setCurrentCell(0, 0);
+  QLineEdit* editor = editorOf(hex);
+  QVERIFY(editor);
+  editor->clear();
+  QTest::keyClicks(editor, QStringLiteral("41"));
+  QCOMPARE(data.DataHEXStr().substr(0, 2), std::u16string(u"41"));
+
+  // The first time each view opens, its current cell shows the byte.
+  for (const auto& [tab, name, text] : {std::tuple{1, "grdDecimalView", QStringLiteral("65")},
+                                        std::tuple{2, "grdCharacterView", QStringLiteral("A")}}) {
+    tabs->setCurrentIndex(tab);
+    auto* grid = Child<QTableWidget>(&data, name);
+    QTest::qWait(20);
+    QCOMPARE(grid->item(0, 0)->text(), text);
+    // The current cell shows its editor, which must hold the byte too.
+    QLineEdit* open = editorOf(grid);
+    QVERIFY2(open, name);
+    QCOMPARE(open->text(), text);
+  }
 }
 
 void WindowTest::disabledKeyDialog() {
