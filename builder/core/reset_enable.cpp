@@ -47,7 +47,7 @@ bool ResetEnable::Press(ResetEnableCommand command, std::u16string_view vid_box,
     dialog_.Show(MessageKind::Information, reset ? kResetDone : kEnableDone);
   } else {
     const TextPair& prefix = reset ? kResetFailed : kEnableFailed;
-    dialog_.Show(MessageKind::Error, {prefix.fa + core_.Get_ErrDescrFA(), prefix.en + core_.Get_ErrDescr()});
+    dialog_.Show(MessageKind::Error, WithErrorText(prefix, core_.Get_ErrDescrFA(), core_.Get_ErrDescr()));
   }
   return succeeded;
 }

@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -27,6 +29,19 @@ const QString kMarkFont = QStringLiteral("DejaVu Sans");
 
 QString Numbered(const char* stem, std::size_t k) { return QString::fromLatin1(stem) + QString::number(k); }
 
+constexpr int kLeastWidth = 178;
+// The widest item a key can give: every serial byte and the version at their widest.
+const QString kWidestItem = QStringLiteral("255.255.255.255 (V.99.99DP)");
+
+// Wide enough for the widest item: none is cut, and the drop-down, no wider
+// than the box, never reaches past the window's edge.
+int ListWidth(const QComboBox& box) {
+  QStyleOptionComboBox option;
+  option.initFrom(&box);
+  const QSize item(box.fontMetrics().horizontalAdvance(QChar(0x200E) + kWidestItem), box.fontMetrics().height());
+  return box.style()->sizeFromContents(QStyle::CT_ComboBox, &option, item, &box).width();
+}
+
 }  // namespace
 
 DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<bool()> open_reset_dialog,
@@ -41,6 +56,7 @@ DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function
   lblDev_ = Named<QLabel>("lblDev", this);
   cbxDevices_ = Named<QComboBox>("cbxDevices", this);
   cbxDevices_->setLayoutDirection(Qt::LeftToRight);
+  cbxDevices_->setMinimumWidth(ListWidth(*cbxDevices_));
   lblFlags_ = Named<QLabel>("lblFlags", this);
   QFont bold = lblFlags_->font();
   bold.setBold(true);
@@ -82,6 +98,7 @@ DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function
   column->addLayout(lines);
   column->addStretch();
   column->addWidget(imgRefreshButton_, 0, Qt::AlignCenter);
+  setFixedWidth(std::max(kLeastWidth, column->minimumSize().width()));
 
   applyTexts();
   for (QWidget* w : std::initializer_list<QWidget*>{lblDev_, cbxDevices_, lblFlags_, imgRefreshButton_}) w->setEnabled(false);
@@ -160,8 +177,7 @@ void DevicePanel::selectAndShow(const std::optional<std::u16string>& serial) {
   }
   core_.SelectDevice(*serial);
   if (core_.LastError() != 0) {
-    const TextPair error = {kSelectDeviceFailedText.fa + core_.Get_ErrDescrFA(),
-                            kSelectDeviceFailedText.en + core_.Get_ErrDescr()};
+    const TextPair error = WithErrorText(kSelectDeviceFailedText, core_.Get_ErrDescrFA(), core_.Get_ErrDescr());
     cbxDevices_->setCurrentIndex(-1);
     comboChanged();
     boxes_.Show(MessageKind::Error, error);

@@ -37,10 +37,10 @@ int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain, bool ye
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(Pick(farsi_, u"بله", u"&Yes"));
-    box.button(QMessageBox::No)->setText(Pick(farsi_, u"خیر", u"&No"));
+    box.button(QMessageBox::No)->setText(Pick(farsi_, u"خير", u"&No"));
   } else {
     box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأیید", u"OK"));
+    box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأييد", u"OK"));
   }
   return box.exec();
 }

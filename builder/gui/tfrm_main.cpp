@@ -53,7 +53,6 @@ constexpr int kBodyHeight = 400;     // the window with the help pane closed
 constexpr int kHelpHeight = 190;     // what the help pane adds when open
 constexpr int kHelpStep = 10;        // pixels per step of opening or closing
 constexpr int kHelpStepMs = 30;
-constexpr int kDevicePanelWidth = 178;
 constexpr std::array<int, 3> kStatusPanelWidths = {130, 70, 60};
 
 QFont LanguageFont(const QFont& base, bool farsi) {
@@ -85,7 +84,6 @@ TfrmMain::TfrmMain(CoreFactory create_core, StartupSettings settings, QString he
 
   reset_dialog_ = new TfrmReset(*core_, boxes_, code_page_, settings_.preset_vid, this);
   device_panel_ = new DevicePanel(*core_, boxes_, [this] { return openResetDialog(true); }, this);
-  device_panel_->setFixedWidth(kDevicePanelWidth);
   connect(device_panel_, &DevicePanel::statusChanged, this, &TfrmMain::setStatusPanels);
 
   lblTitle_ = Named<QLabel>("lblTitle", this);
@@ -237,7 +235,7 @@ QWidget* TfrmMain::buildButtonRow() {
   progress->addWidget(lblLevels_);
   progress->addWidget(pbrLevels_, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(6);
+  buttons->setSpacing(kButtonSpacing);
   // From the leading edge: Start, Back, Next, Help, Exit.
   for (QPushButton* button : {sbtHome_, back, next, sbtMore_, sbtExit_}) buttons->addWidget(button);
   auto* column = new QVBoxLayout(row);

@@ -80,7 +80,7 @@ TEST_F(ManualCommandsTest, RefusedCommandShowsTheErrorTextOfTheLanguage) {
 
   commands.SetProductId(u"1.2.3.4");
   EXPECT_EQ(LastKind(), MessageKind::Error);
-  EXPECT_EQ(LastShown(), u"Error:Invalid VID or Password");
+  EXPECT_EQ(LastShown(), u"Error: Invalid VID or Password");
   EXPECT_EQ(dialog_.shown.back().text.fa.substr(0, 4), u"خطا:");
   EXPECT_EQ(config_.PID(), u"1.2.3.4") << "the field was stored before the command ran";
 

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QInputDialog>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -134,7 +135,11 @@ int main(int argc, char** argv) {
   button("TfrAESKey", "btnRndEn", "btnRndFa");
   tour.shot(QStringLiteral("MainAES"));
   tour.next();
-  script.expectInput(QStringLiteral("#65"));
+  script.expect([&](QWidget* prompt) {
+    tour.shot(QStringLiteral("Fill"), prompt);
+    static_cast<QInputDialog*>(prompt)->setTextValue(QStringLiteral("#65"));
+    static_cast<QInputDialog*>(prompt)->accept();
+  });
   d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
   tour.settle();
   tour.shot(QStringLiteral("Data-String"));

@@ -3,6 +3,9 @@
 // help pane, the data editor's keys, the disabled key's dialog and the exit
 // question.
 #include <QAction>
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -35,6 +38,7 @@
 #include "tfr_product.h"
 #include "qt_text.h"
 #include "tfr_vidpwd.h"
+#include "tfrm_reset.h"
 #include "modal_script.h"
 #include "virtual_keys.h"
 #include "window_driver.h"
@@ -43,6 +47,9 @@ namespace keywright::gui::testing {
 
 class WindowTest : public QObject {
   Q_OBJECT
+
+  static constexpr int kGlyphGap = 4;   // pixels at least between a glyph and its caption
+  static constexpr int kButtonGap = 2;  // and between two buttons
 
  private:
   std::unique_ptr<TfrmMain> makeWindow(bool farsi) {
@@ -80,6 +87,61 @@ class WindowTest : public QObject {
         if (caption && (x < margin || x >= image.width() - margin)) return false;
       }
     return true;
+  }
+  // The glyph, drawn as a solid block, keeps a gap from its caption.
+  static bool glyphClear(QPushButton* button) {
+    if (button->icon().isNull() || button->text().trimmed().isEmpty() || !button->isEnabled()) return true;
+    const QIcon original_icon = button->icon();
+    const QPalette original = button->palette();
+    QPixmap block(button->iconSize());
+    block.fill(QColor(0, 255, 0));
+    button->setIcon(QIcon(block));
+    QPalette marked = original;
+    marked.setColor(QPalette::ButtonText, QColor(255, 0, 255));
+    button->setPalette(marked);
+    const QImage image = button->grab().toImage();
+    button->setIcon(original_icon);
+    button->setPalette(original);
+    int glyph_left = image.width(), glyph_right = -1, caption_left = image.width(), caption_right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
+          glyph_left = std::min(glyph_left, x);
+          glyph_right = std::max(glyph_right, x);
+        } else if (c.red() > c.green() + 40 && c.blue() > c.green() + 40) {
+          caption_left = std::min(caption_left, x);
+          caption_right = std::max(caption_right, x);
+        }
+      }
+    if (glyph_right < 0 || caption_right < 0) return false;
+    const int gap = glyph_right < caption_left ? caption_left - glyph_right - 1 : glyph_left - caption_right - 1;
+    return gap >= kGlyphGap;
+  }
+  // A button by its page (or window) and name.
+  static QString nameOf(const QWidget* button) {
+    const QWidget* page = button->parentWidget();
+    while (page && !qobject_cast<const WizardFrame*>(page) && !page->isWindow()) page = page->parentWidget();
+    return (page ? page->objectName() : QString()) + QLatin1Char('/') + button->objectName();
+  }
+  // What is wrong with the buttons shown in `root`: a caption the border
+  // cuts, a glyph touching its caption, two buttons touching or overlapping.
+  static QStringList buttonFaults(QWidget* root) {
+    QStringList faults;
+    QList<QAbstractButton*> shown;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible() || !(qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) continue;
+      shown << button;
+      auto* push = qobject_cast<QPushButton*>(button);
+      if (!push) continue;
+      if (!captionInside(push)) faults << nameOf(push) + QStringLiteral(": the border cuts the caption");
+      if (!glyphClear(push)) faults << nameOf(push) + QStringLiteral(": the glyph touches the caption");
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i)
+      for (qsizetype j = i + 1; j < shown.size(); ++j)
+        if (onWindow(shown[i]).adjusted(-kButtonGap, -kButtonGap, kButtonGap, kButtonGap).intersects(onWindow(shown[j])))
+          faults << nameOf(shown[i]) + QStringLiteral(" and ") + nameOf(shown[j]) + QStringLiteral(" touch");
+    return faults;
   }
   // A key of this process with the administrator password "admin".
   std::shared_ptr<dedi::KeyFirmware> keyWithAdminPassword() {
@@ -249,6 +311,7 @@ void WindowTest::deviceList() {
   QCOMPARE(devices->placeholderText(), QStringLiteral("9 Devices Found"));
   QVERIFY(devices->currentText().endsWith(QStringLiteral("10.27.44.2 (V.9.2)")));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel0")->text(), QStringLiteral("10.27.44.2"));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel1")->text(), QStringLiteral("Ver. 9.2"));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
   QCOMPARE(window->statusBar()->toolTip(), QStringLiteral("Dedi is working in Normal state"));
   QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✗"));
@@ -435,7 +498,7 @@ void WindowTest::disabledKeyDialog() {
     fillResetDialog(dialog, QStringLiteral("admin"));
     Child<QPushButton>(dialog, "btnEnable")->click();
   });
-  script.expectBox(QStringLiteral("Error in enabling:Invalid VID or Password"));
+  script.expectBox(QStringLiteral("Error in enabling: Invalid VID or Password"));
   script.expectBox(QStringLiteral("Device has been enabled successfuly"));
 
   QVERIFY(d.chooseKey(0, 1));
@@ -630,9 +693,14 @@ void WindowTest::buttonsFitCaptions() {
   QFETCH(bool, farsi);
   // As the program runs: Qt's own texts follow the language's direction too.
   QApplication::setLayoutDirection(farsi ? Qt::RightToLeft : Qt::LeftToRight);
+  // The longest serial there is, on a key with a permission table.
+  keys_->plug(u"FFFFFFFF", u"Tarsk HID Dedi with Data");
   auto window = makeWindow(farsi);
+  WindowDriver d(*window);
+  ModalScript script;
+  QVERIFY(d.chooseKey(0, 1));
   auto* frames = Child<QStackedWidget>(window.get(), "pnlFrames");
-  QStringList cut;
+  QStringList faults;
   for (int i = 0; i < frames->count(); ++i) {
     auto* page = qobject_cast<WizardFrame*>(frames->widget(i));
     if (!page) continue;
@@ -642,13 +710,60 @@ void WindowTest::buttonsFitCaptions() {
     if (auto* p = qobject_cast<TfrProduct*>(page)) p->showKeyButtons(farsi, true);
     if (auto* p = qobject_cast<TfrAESKey*>(page)) p->showSetButton(farsi, true);
     if (auto* p = qobject_cast<TfrDataPerm*>(page)) p->showKeyButtons(true);
+    if (auto* p = qobject_cast<TfrData*>(page)) p->showKeyButtons(true);
     frames->setCurrentWidget(page);
     QTest::qWait(20);
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-      if (button->isVisible() && !captionInside(button)) cut << page->objectName() + QLatin1Char('/') + button->objectName();
+    faults << buttonFaults(window.get());
   }
+
+  // The device list shows its whole item, and its drop-down stays on the window.
+  auto* devices = Child<QComboBox>(window.get(), "cbxDevices");
+  QCOMPARE(devices->currentText().mid(1), QStringLiteral("255.255.255.255 (V.9.2DP)"));
+  QStyleOptionComboBox option;
+  option.initFrom(devices);
+  option.editable = false;
+  const QSize item(devices->fontMetrics().horizontalAdvance(devices->currentText()), devices->fontMetrics().height());
+  const int needed = devices->style()->sizeFromContents(QStyle::CT_ComboBox, &option, item, devices).width();
+  if (devices->width() < needed)
+    faults << QStringLiteral("cbxDevices is %1 pixels wide, its item needs %2").arg(devices->width()).arg(needed);
+  devices->showPopup();
+  QWidget* popup = devices->view()->window();
+  QTRY_VERIFY(popup->isVisible());
+  // The panel stands at the window's edge: the list must not reach past the box on that side.
+  const QRect list = popup->geometry();
+  const QRect box(devices->mapToGlobal(QPoint(0, 0)), devices->size());
+  if (farsi ? list.right() > box.right() : list.left() < box.left())
+    faults << QStringLiteral("the drop-down (%1..%2) reaches past the device list (%3..%4) towards the window's edge")
+                  .arg(list.left()).arg(list.right()).arg(box.left()).arg(box.right());
+  devices->hidePopup();
+
+  // The reset and enable dialog and the fill prompt.
+  auto* reset = window->findChild<TfrmReset*>();
+  reset->applyLanguage(farsi);
+  reset->show();
+  QVERIFY(QTest::qWaitForWindowExposed(reset));
+  faults << buttonFaults(reset);
+  reset->hide();
+  window->findChild<QAction*>(QStringLiteral("mnuProcedure1"))->trigger();
+  d.type(d.in<QLineEdit>("TfrVIDPWD", "medVID"), QStringLiteral("10.20.30.40"));
+  for (int page = 0; page < 5; ++page) {
+    if (d.frame("TfrPassword")->isVisible()) {
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD1"), QString::number(page));
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD2"), QString::number(page));
+    }
+    d.next();
+  }
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Data);
+  script.expect([&](QWidget* prompt) {
+    faults << buttonFaults(prompt);
+    static_cast<QDialog*>(prompt)->reject();
+  });
+  d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
+  QTRY_VERIFY(script.done());
   QApplication::setLayoutDirection(Qt::LeftToRight);
-  QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+  faults.removeDuplicates();
+  for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
+  QVERIFY2(faults.isEmpty(), "the layout faults above");
 }
 
 }  // namespace keywright::gui::testing
