@@ -1,6 +1,7 @@
 #include "message_boxes.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "qt_text.h"
@@ -42,6 +43,8 @@ int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain, bool ye
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأييد", u"OK"));
   }
+  // The style's glyphs would touch the captions.
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   return box.exec();
 }
 

@@ -3,14 +3,11 @@
 // help pane, the data editor's keys, the disabled key's dialog and the exit
 // question.
 #include <QAction>
-#include <QAbstractItemView>
-#include <QStyleOptionComboBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -29,6 +26,7 @@
 #include "dedi/key_protocol.h"
 #include "dotted_edit.h"
 #include "hang_watch.h"
+#include "layout_checks.h"
 #include "keywright/dotted_text.h"
 #include "latin_password.h"
 #include "tfr_aes_key.h"
@@ -48,9 +46,6 @@ namespace keywright::gui::testing {
 class WindowTest : public QObject {
   Q_OBJECT
 
-  static constexpr int kGlyphGap = 4;   // pixels at least between a glyph and its caption
-  static constexpr int kButtonGap = 2;  // and between two buttons
-
  private:
   std::unique_ptr<TfrmMain> makeWindow(bool farsi) {
     StartupSettings settings;
@@ -68,81 +63,6 @@ class WindowTest : public QObject {
     return nullptr;
   }
   static QRect onWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
-  // The caption, drawn in a colour of its own, keeps clear of the button's
-  // edges by the margin the style sizes buttons with.
-  static bool captionInside(QPushButton* button) {
-    const QPalette original = button->palette();
-    QPalette marked = original;
-    marked.setColor(QPalette::ButtonText, QColor(255, 0, 255));
-    button->setPalette(marked);
-    const QImage image = button->grab().toImage();
-    button->setPalette(original);
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        const bool caption = c.red() > c.green() + 40 && c.blue() > c.green() + 40;
-        if (caption && (x < margin || x >= image.width() - margin)) return false;
-      }
-    return true;
-  }
-  // The glyph, drawn as a solid block, keeps a gap from its caption.
-  static bool glyphClear(QPushButton* button) {
-    if (button->icon().isNull() || button->text().trimmed().isEmpty() || !button->isEnabled()) return true;
-    const QIcon original_icon = button->icon();
-    const QPalette original = button->palette();
-    QPixmap block(button->iconSize());
-    block.fill(QColor(0, 255, 0));
-    button->setIcon(QIcon(block));
-    QPalette marked = original;
-    marked.setColor(QPalette::ButtonText, QColor(255, 0, 255));
-    button->setPalette(marked);
-    const QImage image = button->grab().toImage();
-    button->setIcon(original_icon);
-    button->setPalette(original);
-    int glyph_left = image.width(), glyph_right = -1, caption_left = image.width(), caption_right = -1;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
-          glyph_left = std::min(glyph_left, x);
-          glyph_right = std::max(glyph_right, x);
-        } else if (c.red() > c.green() + 40 && c.blue() > c.green() + 40) {
-          caption_left = std::min(caption_left, x);
-          caption_right = std::max(caption_right, x);
-        }
-      }
-    if (glyph_right < 0 || caption_right < 0) return false;
-    const int gap = glyph_right < caption_left ? caption_left - glyph_right - 1 : glyph_left - caption_right - 1;
-    return gap >= kGlyphGap;
-  }
-  // A button by its page (or window) and name.
-  static QString nameOf(const QWidget* button) {
-    const QWidget* page = button->parentWidget();
-    while (page && !qobject_cast<const WizardFrame*>(page) && !page->isWindow()) page = page->parentWidget();
-    return (page ? page->objectName() : QString()) + QLatin1Char('/') + button->objectName();
-  }
-  // What is wrong with the buttons shown in `root`: a caption the border
-  // cuts, a glyph touching its caption, two buttons touching or overlapping.
-  static QStringList buttonFaults(QWidget* root) {
-    QStringList faults;
-    QList<QAbstractButton*> shown;
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-      if (!button->isVisible() || !(qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) continue;
-      shown << button;
-      auto* push = qobject_cast<QPushButton*>(button);
-      if (!push) continue;
-      if (!captionInside(push)) faults << nameOf(push) + QStringLiteral(": the border cuts the caption");
-      if (!glyphClear(push)) faults << nameOf(push) + QStringLiteral(": the glyph touches the caption");
-    }
-    for (qsizetype i = 0; i < shown.size(); ++i)
-      for (qsizetype j = i + 1; j < shown.size(); ++j)
-        if (onWindow(shown[i]).adjusted(-kButtonGap, -kButtonGap, kButtonGap, kButtonGap).intersects(onWindow(shown[j])))
-          faults << nameOf(shown[i]) + QStringLiteral(" and ") + nameOf(shown[j]) + QStringLiteral(" touch");
-    return faults;
-  }
   // A key of this process with the administrator password "admin".
   std::shared_ptr<dedi::KeyFirmware> keyWithAdminPassword() {
     auto key = keys_->plug(u"0A1B2C3D");
@@ -713,36 +633,20 @@ void WindowTest::buttonsFitCaptions() {
     if (auto* p = qobject_cast<TfrData*>(page)) p->showKeyButtons(true);
     frames->setCurrentWidget(page);
     QTest::qWait(20);
-    faults << buttonFaults(window.get());
+    faults << ButtonFaults(window.get());
   }
 
   // The device list shows its whole item, and its drop-down stays on the window.
   auto* devices = Child<QComboBox>(window.get(), "cbxDevices");
   QCOMPARE(devices->currentText().mid(1), QStringLiteral("255.255.255.255 (V.9.2DP)"));
-  QStyleOptionComboBox option;
-  option.initFrom(devices);
-  option.editable = false;
-  const QSize item(devices->fontMetrics().horizontalAdvance(devices->currentText()), devices->fontMetrics().height());
-  const int needed = devices->style()->sizeFromContents(QStyle::CT_ComboBox, &option, item, devices).width();
-  if (devices->width() < needed)
-    faults << QStringLiteral("cbxDevices is %1 pixels wide, its item needs %2").arg(devices->width()).arg(needed);
-  devices->showPopup();
-  QWidget* popup = devices->view()->window();
-  QTRY_VERIFY(popup->isVisible());
-  // The panel stands at the window's edge: the list must not reach past the box on that side.
-  const QRect list = popup->geometry();
-  const QRect box(devices->mapToGlobal(QPoint(0, 0)), devices->size());
-  if (farsi ? list.right() > box.right() : list.left() < box.left())
-    faults << QStringLiteral("the drop-down (%1..%2) reaches past the device list (%3..%4) towards the window's edge")
-                  .arg(list.left()).arg(list.right()).arg(box.left()).arg(box.right());
-  devices->hidePopup();
+  faults << DeviceListFaults(devices, farsi);
 
   // The reset and enable dialog and the fill prompt.
   auto* reset = window->findChild<TfrmReset*>();
   reset->applyLanguage(farsi);
   reset->show();
   QVERIFY(QTest::qWaitForWindowExposed(reset));
-  faults << buttonFaults(reset);
+  faults << ButtonFaults(reset);
   reset->hide();
   window->findChild<QAction*>(QStringLiteral("mnuProcedure1"))->trigger();
   d.type(d.in<QLineEdit>("TfrVIDPWD", "medVID"), QStringLiteral("10.20.30.40"));
@@ -755,7 +659,7 @@ void WindowTest::buttonsFitCaptions() {
   }
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Data);
   script.expect([&](QWidget* prompt) {
-    faults << buttonFaults(prompt);
+    faults << ButtonFaults(prompt);
     static_cast<QDialog*>(prompt)->reject();
   });
   d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
