@@ -113,7 +113,7 @@ DeviceStatus ReadDeviceStatus(const StatusFlagTest& test) {
 }
 
 TextPair VersionPanelText(std::u16string_view version) {
-  return {u"نسخه " + std::u16string(version), u"Ver." + std::u16string(version)};
+  return {u"نسخه " + std::u16string(version), u"Ver. " + std::u16string(version)};
 }
 
 }  // namespace keywright

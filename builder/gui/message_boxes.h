@@ -20,6 +20,7 @@ class MessageBoxes final : public UserDialog {
 
   void Show(MessageKind kind, const TextPair& text) override;
   bool Ask(const TextPair& question) override;
+  bool Confirm(const TextPair& question) override;
   void SetActivity(const TextPair& text) override { set_activity_(text); }
 
   // A box without an icon, for texts that need no kind.
@@ -28,7 +29,7 @@ class MessageBoxes final : public UserDialog {
   bool Farsi() const { return farsi_; }
 
  private:
-  int Run(MessageKind kind, const QString& text, bool plain);
+  int Run(MessageKind kind, const QString& text, bool plain, bool yes_default = true);
 
   QWidget* parent_;
   bool farsi_;

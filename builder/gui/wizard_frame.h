@@ -6,6 +6,10 @@
 
 namespace keywright::gui {
 
+// Between the buttons of a row. A row nested in a page's grid gets no
+// spacing of its own from the style, and its buttons would touch.
+inline constexpr int kButtonSpacing = 6;
+
 class WizardFrame : public QWidget {
   Q_OBJECT
 

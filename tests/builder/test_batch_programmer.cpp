@@ -130,7 +130,7 @@ TEST_F(BatchTest, KeyGoneBeforeItsSelectionFails) {
   BatchProgrammer batch(core, FileConfiguration(), listener_);
   const KeyResult result = batch.ProgramKey(u"0000000F");
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.last_text.en, u"Error in selecting device:Device not found");
+  EXPECT_EQ(result.last_text.en, u"Error in selecting device: Device not found");
   EXPECT_EQ(listener_.events, std::vector<std::string>{"failed 0000000F"});
 }
 
