@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // User passwords are kept only as salted, memory-hard hashes: Argon2id in
 // the encoded form "$argon2id$v=19$m=65536,t=2,p=1$<salt>$<hash>" on both
 // systems (libsodium's on Linux, the reference implementation on Windows),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Password hashes in the PBKDF2-HMAC-SHA256 form that earlier Windows
 // services wrote, which both platforms still check (and replace at the next
 // login):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Password hashes: Argon2id as both platforms write it, and the PBKDF2 form of
 // earlier Windows services, checked against published vectors and still read.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The sharing service of the 64-bit Windows build (THLwebService.exe, the only
 # one built) under wine64, over virtual keys of the Linux emulator daemon on
 # 127.0.0.1:

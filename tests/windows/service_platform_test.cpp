@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sharing service's Windows platform files under Wine: password hashes
 // (Argon2id through the reference code, PBKDF2 and random bytes through CNG),
 // the settings key's access list, the settings from the registry key, the fallback log in
