@@ -114,6 +114,7 @@ class InstallAndControl(unittest.TestCase):
         code, text = wine(self.program, "UNINSTALL", "SILENT", check=False)
         self.assertEqual((code, "the service is not installed" in text), (1, True), text)
 
+
 class LinuxService(harness.NativeService):
     """The Linux program in a folder of its own, as the harness runs it."""
     program = LINUX_PROGRAM
@@ -179,6 +180,7 @@ class DatabaseAcrossSystems(unittest.TestCase):
         self.move_database(windows_served, linux_again)
         linux_again.start()
         self.assertEqual(linux_again.client().login2("bob", harness.USERS["bob"]), "{ErrNo : 0}")
+
 
 if __name__ == "__main__":
     unittest.main()
