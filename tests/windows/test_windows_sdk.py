@@ -11,10 +11,13 @@ nothing from the source tree on any path:
   Microsoft's tools make one (clang's MSVC object format, lld-link, no C
   run-time), against each .lib, and checks its import table;
 - runs the 64-bit programs under wine64 on the virtual keys of a
-  dedi-emulator (the 32-bit ones too, through WOW64, where this machine
-  runs 32-bit code). The SDK's DLL is the one users install and rightly ignores
-  virtual keys, so the example runs beside the test build's DLL for the
-  keys, and beside the SDK's own DLL, where it must list none.
+  dedi-emulator, and the 32-bit ones through WOW64 where this machine runs
+  32-bit code (natively or through qemu-i386: the test runs itself through
+  wine32_route.sh, the Wine tests' own probe and routes; else that case
+  skips, or fails under DEDI_REQUIRE_WIN32=1). The SDK's DLL is the one users
+  install and rightly ignores virtual keys, so the example runs beside the
+  test build's DLL for the keys, and beside the SDK's own DLL, where it must
+  list none.
 """
 import argparse
 import os
@@ -30,7 +33,9 @@ import zipfile
 ARGS = None
 VID = "10.20.30.40"
 WINE64 = "/usr/lib/wine/wine64"  # starts 32-bit programs too, through WOW64
-WINE32 = "/usr/lib/wine/wine"
+WINE32_ROUTE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine32_route.sh")
+# Why this machine runs no 32-bit code (set by wine32_route.sh), or None.
+NO_32BIT = os.environ.get("DEDI_NO_32BIT") or None
 EXPECTED_FILES = {
     "README.txt", "include/LTarskHIDLock.h", "examples/list_and_read.c",
     "bin/LTarskHIDLock.dll", "bin/LTarskHIDLock64.dll", "bin/XTarskHIDLock.dll", "bin/XTarskHIDLock64.dll",
@@ -256,11 +261,9 @@ class WindowsSdk(unittest.TestCase):
         self.run_on_virtual_keys(64)
 
     def test_32bit_programs_through_wow64_on_virtual_keys(self):
-        # Where this machine runs 32-bit code natively (the qemu route of the
-        # other Wine tests is not taken here); the import tables are checked
-        # above in any case.
-        if not os.access(WINE32, os.X_OK) or subprocess.run([WINE32, "--version"], capture_output=True).returncode:
-            self.skipTest("this machine runs no 32-bit code natively")
+        # The import tables are checked above in any case.
+        if NO_32BIT:
+            self.skipTest(f"this machine runs no 32-bit code ({NO_32BIT})")
         self.run_on_virtual_keys(32)
 
 
@@ -277,6 +280,15 @@ def main():
     if not os.path.isfile(os.path.join(ARGS.win32_build, "dist/LTarskHIDLock.dll")):
         print(f"skipped: no win32 build at {ARGS.win32_build} (cmake --build --preset win32 first)")
         sys.exit(77)
+    if not os.environ.get("DEDI_WIN32_PROBED"):
+        sys.stdout.flush()
+        os.execv(WINE32_ROUTE, [WINE32_ROUTE, sys.executable, *sys.argv])
+    if NO_32BIT:
+        print(f"SKIP the 32-bit programs through WOW64: this machine runs no 32-bit code ({NO_32BIT})")
+        if os.environ.get("DEDI_REQUIRE_WIN32") == "1":
+            print("DEDI_REQUIRE_WIN32=1: the 32-bit tests must run")
+            sys.exit(1)
+    sys.stdout.flush()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 
