@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every probe for 32-bit code of the Windows tests, run as on a kernel that
 # refuses 32-bit code: the 32-bit loader is an ELF file of a machine this
 # kernel cannot run, so starting it fails with "Exec format error", natively
