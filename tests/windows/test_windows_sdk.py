@@ -205,11 +205,15 @@ class WindowsSdk(unittest.TestCase):
                     symbol = name if bits == 64 else f"_{name}" + ("" if size is None else f"@{size}")
                     self.assertIn(f"__imp_{symbol}\n", symbols)
                 program = self.link_msvc_probe(target, machine, library)
-                self.assertEqual(imports_of(program), {dll + ".dll": self.export_names})
+                self.assertEqual(imports_of(program), {dll + ".dll": self.export_names,
+                                                       "kernel32.dll": ["ExitProcess"]})
 
     def link_msvc_probe(self, target, machine, library):
-        """A program that refers to every export; its entry point returns the
-        number of keys the library lists."""
+        """A program that refers to every export; it exits with the number of
+        keys the library lists. It ends the process with ExitProcess, as a C
+        run-time's exit does: a return from the entry point ends only the main
+        thread, and Wine's thread for device notifications, which the
+        library's watch for arrivals starts, would keep the process alive."""
         source = os.path.join(self.work, f"probe_{machine}.c")
         with open(source, "w", encoding="utf-8") as f:
             for name, size in self.exports:
@@ -221,18 +225,26 @@ class WindowsSdk(unittest.TestCase):
                     f.write(f"unsigned int __stdcall {name}({parameters});\n")
             table = ", ".join(f"(const void *)&{name}" for name, _ in self.exports)
             f.write(f"const void *volatile every_export[] = {{{table}}};\n")
-            f.write("int __stdcall probe_main(void) {\n"
+            f.write("__declspec(dllimport) void __stdcall ExitProcess(unsigned int);\n"
+                    "void __stdcall probe_main(void) {\n"
                     "  _Init();\n"
                     "  unsigned int count = _GetDeviceCount();\n"
                     "  _Finalize();\n"
-                    "  return every_export[0] ? (int)count : -1;\n"
+                    "  ExitProcess(every_export[0] ? count : (unsigned int)-1);\n"
                     "}\n")
+        # ExitProcess alone from kernel32, without Microsoft's import library.
+        kernel32_def = os.path.join(self.work, f"kernel32_{machine}.def")
+        kernel32_lib = kernel32_def[:-4] + ".lib"
+        with open(kernel32_def, "w", encoding="utf-8") as f:
+            f.write("LIBRARY kernel32.dll\nEXPORTS\n" + ("ExitProcess@4\n" if machine == "x86" else "ExitProcess\n"))
+        run(["llvm-dlltool", "-k", "-m", "i386" if machine == "x86" else "i386:x86-64", "-d", kernel32_def,
+             "-l", kernel32_lib])
         obj = source[:-2] + ".obj"
         program = source[:-2] + ".exe"
         run(["clang", f"--target={target}", "-O1", "-Wno-incompatible-library-redeclaration", "-c", source,
              "-o", obj])
         run(["lld-link", "/nologo", "/nodefaultlib", "/entry:probe_main", "/subsystem:console", f"/machine:{machine}",
-             obj, library, f"/out:{program}"])
+             obj, library, kernel32_lib, f"/out:{program}"])
         return program
 
     def run_on_virtual_keys(self, bits):
