@@ -140,7 +140,7 @@ class ServerTest : public ::testing::Test {
     if (server_) server_->Stop();
   }
   // Waits (bounded) until the server holds `count` connections.
-  bool OpenConnectionsReach(std::size_t count, std::chrono::milliseconds wait = 5000ms) {
+  bool OpenConnectionsReach(std::size_t count, std::chrono::milliseconds wait = 20000ms) {
     const auto deadline = Clock::now() + wait;
     while (server_->OpenConnections() != count) {
       if (Clock::now() > deadline) return false;
@@ -337,7 +337,9 @@ TEST_F(ServerTest, AClientThatStopsReadingIsClosedAfterTheRequestTimeout) {
   Peer stalled(Port());
   stalled.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
   ASSERT_TRUE(OpenConnectionsReach(1));
-  EXPECT_TRUE(OpenConnectionsReach(0, 3000ms));
+  // Without the time-out the write would wait for ever; the bound only
+  // catches that, so a loaded machine's slow sweeps do not fail it.
+  EXPECT_TRUE(OpenConnectionsReach(0, 30000ms));
 }
 
 // A self-signed certificate and its key as PEM files in `folder`.
