@@ -16,7 +16,7 @@
 #include <string>
 
 #include "http/http_answer_text.h"
-#include "http/url_form.h"
+#include "http/http_request_reading.h"
 
 namespace dedi::service {
 namespace {
@@ -43,18 +43,14 @@ HttpAnswer StatusOnly(http::status status) {
   return answer;
 }
 
-bool IsParseError(const beast::error_code& ec) {
-  return ec.category() == make_error_code(http::error::bad_target).category() &&
-         ec != http::error::end_of_stream && ec != http::error::partial_message;
-}
-
 // The reading, handing off and answering that plain and TLS connections
 // share; `Derived` gives the stream, the start and the end.
 template <class Derived>
 class Connection : public Expiring {
  public:
   Connection(ConnectionSocket& socket, ConnectionShared& shared)
-      : shared_(shared),
+      : buffer_(ReadBufferLimit(shared.settings)),
+        shared_(shared),
         keep_alive_timeout_(std::chrono::ceil<std::chrono::seconds>(shared.settings.keep_alive_idle)) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
@@ -118,39 +114,28 @@ class Connection : public Expiring {
 
   void ReadRequest() {
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(shared_.settings.max_head_bytes));
-    parser_->body_limit(shared_.settings.max_body_bytes);
+    ApplyLimits(*parser_, shared_.settings);
     ExpireAfter(shared_.settings.request_timeout);
     http::async_read(Self().Stream(), buffer_, *parser_,
                      [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
 
   void OnRequest(const beast::error_code& ec) {
-    if (ec == http::error::header_limit) return AnswerAndEnd(http::status::request_header_fields_too_large);
-    if (ec == http::error::body_limit) return AnswerAndEnd(http::status::payload_too_large);
-    if (IsParseError(ec)) return AnswerAndEnd(http::status::bad_request);
-    if (ec) return Close();  // gone, or too slow
-    NeverExpire();           // the handler may take its time
-
+    const ReadVerdict verdict = JudgeRead(ec, *parser_);
+    if (verdict.action == ReadVerdict::Close) return Close();  // gone, or too slow
     const auto& message = parser_->get();
-    version_ = message.version();
+    if (!ec) version_ = message.version();
+    if (verdict.action == ReadVerdict::Refuse) return AnswerAndEnd(verdict.status);
+    NeverExpire();  // the handler may take its time
+
     keep_alive_ = message.keep_alive();
     head_ = message.method() == http::verb::head;
-    if (message.method() != http::verb::get && message.method() != http::verb::post && !head_)
-      return AnswerAndEnd(http::status::method_not_allowed);
-
-    WebRequest request;
-    request.method = std::string(message.method_string());
-    ReadTarget(message.target(), request);
-    ReadFormBody(message[http::field::content_type], message.body(), request);
+    std::string cookie;
+    WebRequest request = ToWebRequest(message, cookie);
     request.remote_addr = remote_addr_;
     request.local_addr = local_addr_;
     request.local_port = local_port_;
     request.secure = Derived::kSecure;
-    request.host = message[http::field::host];
-    request.origin = message[http::field::origin];
-    request.referer = message[http::field::referer];
-    std::string cookie(message[http::field::cookie]);
     parser_.reset();
 
     if (std::optional<HttpAnswer> answer = HandleAtOnce(request, cookie)) return Answer(*answer);
@@ -205,7 +190,7 @@ class Connection : public Expiring {
   std::string local_addr_;
   int local_port_ = 0;
   const std::chrono::seconds keep_alive_timeout_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   std::string out_;  // the answer being written
   unsigned version_ = 0;
   bool keep_alive_ = false;

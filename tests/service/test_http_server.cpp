@@ -202,6 +202,43 @@ TEST_F(ServerTest, OversizedHeadAndBodyAreAnsweredAndClosed) {
   EXPECT_EQ(Body(after.Get("/still")), "GET /still");
 }
 
+// Beast's limits of head and body leave out a chunk's size line (and its
+// extensions): only the bound on the read buffer stops one that never ends.
+TEST_F(ServerTest, AChunkSizeLineThatNeverEndsIsAnswered400) {
+  HttpServerSettings settings;
+  settings.request_timeout = 5000ms;
+  StartServer(settings);
+  Peer peer(Port());
+  ASSERT_TRUE(peer.Send("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1;"));
+  const std::string piece(65536, 'x');
+  const auto started = Clock::now();
+  std::size_t sent = 0;
+  while (sent < 64 * 1024 * 1024 && Clock::now() - started < 3000ms && peer.Send(piece)) sent += piece.size();
+  EXPECT_EQ(Status(peer.Answer(1000ms)), "400");
+  EXPECT_LT(Clock::now() - started, 4000ms) << "answered only by the request time-out";
+  Peer after(Port());
+  EXPECT_EQ(Body(after.Get("/still")), "GET /still");
+}
+
+// A Transfer-Encoding whose last coding is not chunked leaves the body's
+// length unknown: taken as no body, its bytes would be read as the next request.
+TEST_F(ServerTest, ATransferEncodingNotEndingInChunkedIsAnswered400) {
+  StartServer();
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  for (const char* coding : {"gzip", "chunked, gzip", "identity"}) {
+    SCOPED_TRACE(coding);
+    Peer peer(Port());
+    peer.Send(std::string("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: ") + coding + "\r\n\r\n" + smuggled);
+    const std::string answer = peer.Answer();
+    EXPECT_EQ(Status(answer), "400");
+    EXPECT_TRUE(peer.ClosedWithin(3000ms));
+  }
+  Peer chunked(Port());
+  chunked.Send("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\n\r\n3\r\na=b\r\n0\r\n\r\n");
+  EXPECT_EQ(Body(chunked.Answer()), "POST /act a=b");
+}
+
 TEST_F(ServerTest, SlowSendersAndIdleConnectionsAreClosed) {
   HttpServerSettings settings;
   settings.request_timeout = 600ms;
