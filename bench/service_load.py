@@ -143,7 +143,8 @@ def versus_nginx():
     with tempfile.TemporaryDirectory(prefix="thlweb-bench-") as folder:
         service = Service()
         with open(service.settings, "a") as f:
-            f.write(f"MaxConnections={max(counts) + 100}\n")
+            # wrk's connections all come from 127.0.0.1.
+            f.write(f"MaxConnections={max(counts) + 100}\nMaxConnectionsPerAddress={max(counts) + 100}\n")
         service.start()
         try:
             client = logged_in_client(service)
@@ -180,7 +181,8 @@ def versus_nginx():
 
 
 def hold_1024():
-    service = Service().start()
+    # wrk's connections all come from 127.0.0.1, which may hold them all here.
+    service = Service(extra_settings="MaxConnectionsPerAddress=1024\n").start()
     try:
         client = logged_in_client(service)
         rps, errors, non_2xx, out = wrk(f"http://127.0.0.1:{service.port}/cmd/get_errno()", 1024, client.cookie)

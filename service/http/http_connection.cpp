@@ -48,20 +48,19 @@ HttpAnswer StatusOnly(http::status status) {
 template <class Derived>
 class Connection : public Expiring {
  public:
-  Connection(ConnectionSocket& socket, ConnectionShared& shared)
+  Connection(ConnectionSocket& socket, std::string remote_addr, ConnectionShared& shared)
       : buffer_(ReadBufferLimit(shared.settings)),
         shared_(shared),
+        remote_addr_(std::move(remote_addr)),
         keep_alive_timeout_(std::chrono::ceil<std::chrono::seconds>(shared.settings.keep_alive_idle)) {
     beast::error_code ec;
-    const tcp::endpoint remote = socket.remote_endpoint(ec);
-    if (!ec) remote_addr_ = remote.address().to_string();
     const tcp::endpoint local = socket.local_endpoint(ec);
     if (!ec) {
       local_addr_ = local.address().to_string();
       local_port_ = local.port();
     }
   }
-  ~Connection() override { --shared_.open_connections; }
+  ~Connection() override { shared_.admission.Release(remote_addr_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -208,8 +207,8 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
   static constexpr bool kWaitsForReadiness = true;
 #endif
 
-  PlainConnection(ConnectionSocket socket, ConnectionShared& shared)
-      : Connection(socket, shared), socket_(std::move(socket)) {}
+  PlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared)
+      : Connection(socket, std::move(remote_addr), shared), socket_(std::move(socket)) {}
 
   ConnectionSocket& Stream() { return socket_; }
   ConnectionSocket& Socket() { return socket_; }
@@ -248,8 +247,9 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
   // shows as readable.
   static constexpr bool kWaitsForReadiness = false;
 
-  TlsConnection(ConnectionSocket socket, ConnectionShared& shared, asio::ssl::context& context)
-      : Connection(socket, shared), stream_(std::move(socket), context) {}
+  TlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                asio::ssl::context& context)
+      : Connection(socket, std::move(remote_addr), shared), stream_(std::move(socket), context) {}
 
   asio::ssl::stream<ConnectionSocket>& Stream() { return stream_; }
   ConnectionSocket& Socket() { return stream_.next_layer(); }
@@ -276,14 +276,15 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
 
 }  // namespace
 
-void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines) {
-  std::make_shared<PlainConnection>(std::move(socket), shared)->Begin(deadlines);
+void ServePlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                          DeadlineSweep& deadlines) {
+  std::make_shared<PlainConnection>(std::move(socket), std::move(remote_addr), shared)->Begin(deadlines);
 }
 
 #if DEDI_HTTP_TLS
-void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
-                        asio::ssl::context& context) {
-  std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin(deadlines);
+void ServeTlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                        DeadlineSweep& deadlines, asio::ssl::context& context) {
+  std::make_shared<TlsConnection>(std::move(socket), std::move(remote_addr), shared, context)->Begin(deadlines);
 }
 #endif
 

@@ -59,6 +59,8 @@ HttpServerSettings HttpFrom(const SettingsFile& file) {
   http.request_timeout = MsSetting(file, "RequestTimeoutMs", http.request_timeout);
   http.keep_alive_idle = MsSetting(file, "KeepAliveIdleMs", http.keep_alive_idle);
   http.max_connections = CountSetting(file, "MaxConnections", http.max_connections);
+  http.max_connections_per_address =
+      CountSetting(file, "MaxConnectionsPerAddress", http.max_connections_per_address);
   if (file.Value("IoThreads")) http.io_threads = static_cast<unsigned>(CountSetting(file, "IoThreads", 1));
   http.handler_threads = static_cast<unsigned>(CountSetting(file, "HandlerThreads", http.handler_threads));
   http.tls_certificate = file.Value("TLSCertificate").value_or("");

@@ -41,7 +41,12 @@ using Clock = std::chrono::steady_clock;
 // One client connection with a bounded wait on every read.
 class Peer {
  public:
-  explicit Peer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Peer(int port, const char* from = "127.0.0.1") : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+      throw std::runtime_error(std::string("cannot bind to ") + from);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -275,6 +280,26 @@ TEST_F(ServerTest, ConnectionsPastTheLimitAreClosedAndTheOthersKeepWorking) {
   EXPECT_EQ(Body(admitted.Get("/again")), "GET /again");
 }
 
+TEST_F(ServerTest, OneAddressCannotTakeEveryConnection) {
+  HttpServerSettings settings;
+  settings.max_connections = 64;
+  settings.max_connections_per_address = 8;
+  StartServer(settings);
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 8; ++i) peers.push_back(std::make_unique<Peer>(Port(), "127.0.0.1"));
+  ASSERT_TRUE(OpenConnectionsReach(8));
+  Peer refused(Port(), "127.0.0.1");
+  refused.Send("GET /9 HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(refused.ClosedWithin(3000ms));
+  Peer other(Port(), "127.0.0.2");
+  EXPECT_EQ(Body(other.Get("/other")), "GET /other");
+  for (auto& peer : peers) EXPECT_EQ(Body(peer->Get("/n")), "GET /n");
+  peers.pop_back();
+  ASSERT_TRUE(OpenConnectionsReach(8));  // seven from 127.0.0.1 and the one from 127.0.0.2
+  Peer admitted(Port(), "127.0.0.1");
+  EXPECT_EQ(Body(admitted.Get("/again")), "GET /again");
+}
+
 TEST_F(ServerTest, ABlockedHandlerDoesNotHoldUpOtherConnections) {
   HttpServerSettings settings;
   settings.io_threads = 1;
@@ -336,7 +361,9 @@ TEST_F(ServerTest, ThousandTricklingConnectionsDoNotStopANormalClient) {
   settings.request_timeout = 3000ms;
   StartServer(settings);
   std::vector<std::unique_ptr<Peer>> trickling;
-  for (int i = 0; i < 1000; ++i) trickling.push_back(std::make_unique<Peer>(Port()));
+  // A thousand clients, from four addresses: no one address takes more than its share.
+  for (int i = 0; i < 1000; ++i)
+    trickling.push_back(std::make_unique<Peer>(Port(), ("127.0.0." + std::to_string(10 + i % 4)).c_str()));
   const std::string request = "GET /never-finished HTTP/1.1\r\nHost: h\r\n";
   Peer normal(Port());
   for (std::size_t second = 0; second < 2; ++second) {  // one byte a second from each
