@@ -57,9 +57,27 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The install folder belongs to the service's user: a link put there in the
+// database's place must not make the service (or root, running the
+// administration commands) open another file. SQLite refuses a link anywhere
+// in the name, so the folder's own path is resolved first: a Path that
+// reaches the folder through a link keeps working.
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int kNoFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int kNoFollow = 0;  // SQLite before 3.31
+#endif
+
+std::filesystem::path WithResolvedFolder(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+  return ec || folder.empty() ? file : folder / file.filename();
+}
+
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
+  flags |= kNoFollow;
   sqlite3* db = nullptr;
-  const std::u8string name = file.u8string();  // SQLite takes UTF-8 names on every platform
+  const std::u8string name = WithResolvedFolder(file).u8string();  // SQLite takes UTF-8 names on every platform
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open the database " + Utf8Text(file) + ": " +
@@ -159,6 +177,13 @@ std::vector<UserRow> ConfigDb::ListUsers() {
   std::vector<UserRow> rows;
   while (select.Step()) rows.push_back(UserRow{select.Text(0), {}, select.Int(1) != 0});
   return rows;
+}
+
+std::optional<std::string> ConfigDb::AnyPasswordHash() {
+  std::lock_guard guard(*mutex_);
+  Statement select(db_, "SELECT Password FROM tbUsers LIMIT 1");
+  if (!select.Step()) return std::nullopt;
+  return select.Text(0);
 }
 
 bool ConfigDb::RequireUser(const std::string& username) {

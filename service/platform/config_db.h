@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ class ConfigDb {
   std::vector<UserRow> FindUsers(const std::string& username);
   // Every user, by name; the password hashes are left empty.
   std::vector<UserRow> ListUsers();
+  // The stored password hash of one user, if there is any user.
+  std::optional<std::string> AnyPasswordHash();
   // The user "admin" (in any letter case) is always an administrator, so the
   // pages' rule (the name) and the login rule (the flag) agree. The last
   // administrator can be neither removed nor demoted.

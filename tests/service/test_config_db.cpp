@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "login/pbkdf2_password.h"
 #include "platform/config_db.h"
 #include "program/user_check.h"
 #include "temp_folder.h"
@@ -118,6 +122,45 @@ TEST_F(ConfigDbTest, LoginRuleOfUsersPasswordsAndAddresses) {
     EXPECT_EQ(CheckUser(Db(), c.user, c.password, c.address), c.verdict) << c.user << " " << c.address;
   Db().SaveRemoteWeb(true);
   EXPECT_EQ(CheckUser(Db(), "admin", "Adm1n", "127.0.0.2"), LoginVerdict::Accepted);
+}
+
+// The service's user owns the install folder: a link put there in the
+// database's place must not make the service open another file.
+TEST_F(ConfigDbTest, ADatabaseReachedThroughALinkIsNotOpened) {
+  Db().SaveConfig(9000, false);
+  std::filesystem::create_symlink(file_, folder_ / "link.db");
+  EXPECT_THROW(ConfigDb::Open(folder_ / "link.db"), DatabaseError);
+  EXPECT_EQ(ConfigDb::Open(file_).ReadConfig().TCPport, 9000);
+  // A folder reached through a link is no such link.
+  std::filesystem::create_directory_symlink(folder_.path(), folder_ / "folder-link");
+  EXPECT_EQ(ConfigDb::Open(folder_ / "folder-link" / kDatabaseFileName).ReadConfig().TCPport, 9000);
+}
+
+// A database written by the Windows service holds PBKDF2 hashes: a login with
+// an unknown name must cost what one with a known name costs, whatever the
+// hashes of new passwords are here.
+TEST_F(ConfigDbTest, UnknownNamesTakeAsLongAsKnownOnesOnAPbkdf2Database) {
+  Db();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  const std::string insert = "INSERT INTO tbUsers (Username, Password, Admin) VALUES ('bob', '" +
+                             HashPbkdf2Password("Secret", kPbkdf2MinIterations) + "', 0)";
+  ASSERT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  // The fastest of several tries: what the work costs, without the machine's noise.
+  const auto fastest = [&](const char* user) {
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 7; ++i) {
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(CheckUser(Db(), user, "wrong", "127.0.0.1"), LoginVerdict::Refused);
+      best = std::min(best, std::chrono::steady_clock::now() - started);
+    }
+    return std::chrono::duration<double>(best).count();
+  };
+  const double known = fastest("bob");
+  const double unknown = fastest("nobody");
+  EXPECT_LT(unknown / known, 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
+  EXPECT_GT(unknown / known, 1 / 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
 }
 
 TEST_F(ConfigDbTest, DatabaseErrorAtLoginIsARefusal) {
