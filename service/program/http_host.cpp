@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "program/browser_policy.h"
 #include "program/request_dispatcher.h"
 
 namespace dedi::service {
@@ -10,6 +11,7 @@ namespace {
 
 HttpAnswer AnswerOf(DispatchResult result, const WebRequest& request) {
   HttpAnswer answer{std::move(result.answer), {}};
+  ApplyBrowserPolicy(request.path, answer.answer);
   if (!result.new_session_id.empty())
     answer.set_cookie = SessionCookie(result.new_session_id, request.secure);
   return answer;

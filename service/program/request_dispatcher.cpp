@@ -2,6 +2,7 @@
 
 #include "commands/command_protocol.h"
 #include "http/request_text.h"
+#include "login/form_guard.h"
 #include "platform/config_db.h"
 #include "platform/service_log.h"
 #include "program/request_router.h"
@@ -69,6 +70,13 @@ DispatchResult RequestDispatcher::HandleLogin(const WebRequest& request, const s
   {
     std::lock_guard guard(lock_);
     session_id = EnterSession(request, cookie_session_id, now, result).id;
+    // A login form of another site would log a browser in to an account of
+    // that site's choosing (whose session it could then watch).
+    if (!FromThisSite(request)) {
+      LogFailedLogin(state_, request, "\tsent from another site");
+      result.answer = LoginAnswerFor(kind, LoginVerdict::Refused);
+      return result;
+    }
     if (throttle_.Blocked(request.remote_addr, now)) {
       result.answer = LoginAnswerFor(kind, LoginVerdict::Refused);
       return result;

@@ -514,21 +514,21 @@ TEST(AnswerText, FramingFollowsTheRequest) {
     std::string expected;
   } cases[] = {
       {"1.1 kept", page, {11, true, false, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Keep-Alive: timeout=5\r\n\r\n<p>"},
       {"1.1 closed", page, {11, false, false, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Connection: close\r\n\r\n<p>"},
       {"1.0 kept", page, {10, true, false, 2s},
-       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Connection: keep-alive\r\nKeep-Alive: timeout=2\r\n\r\n<p>"},
       {"1.0 closed", page, {10, false, false, 5s},
-       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n\r\n<p>"},
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n\r\n<p>"},
       {"HEAD", page, {11, true, true, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Keep-Alive: timeout=5\r\n\r\n"},
       {"redirect, line break in a value", moved, {11, false, false, 5s},
-       "HTTP/1.1 302 Found\r\nLocation: /homeX-Injected: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+       "HTTP/1.1 302 Found\r\nLocation: /homeX-Injected: 1\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
   };
   for (const Case& c : cases) {
     std::string out = "kept ";

@@ -1,4 +1,6 @@
 """End-to-end tests of THLwebService: the real program on loopback."""
+import http.client
+import re
 import socket
 import time
 import unittest
@@ -112,6 +114,74 @@ class ServiceLogins(unittest.TestCase):
         self.assertEqual(image[:2], b"\xff\xd8")  # a JPEG
         self.assertEqual(client.request("GET", "/img/..%2FdbNetServer.db")[0], 503)
         self.assertIn(b"IDHTTPSESSIONID", client.request("GET", "/sample.htm")[2])
+
+
+class AnswerHeaders(unittest.TestCase):
+    """What a browser may do with an answer: no sniffing anywhere, nothing run
+    in a command's answer, nothing framed, the administrator's pages never
+    kept; and only this site's pages may log a browser in."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.close()
+
+    def headers(self, method, target, headers=None, body=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.service.port, timeout=30)
+        conn.request(method, target, body=body, headers=headers or {})
+        response = conn.getresponse()
+        response.read()
+        conn.close()
+        return response.status, {name.lower(): value for name, value in response.getheaders()}
+
+    def test_every_answer_says_nosniff_and_commands_run_nothing(self):
+        for target in ("/home", "/cmd/get_errno()", "/img/netpage_01.jpg", "/sample.htm", "/act", "/", "/tmlp",
+                       "/img/missing.jpg"):
+            with self.subTest(target):
+                _, headers = self.headers("GET", target)
+                self.assertEqual(headers.get("x-content-type-options"), "nosniff")
+                if target.startswith("/cmd/"):
+                    self.assertEqual(headers.get("content-security-policy"), "default-src 'none'; sandbox")
+                elif target != "/":
+                    self.assertIn("frame-ancestors 'none'", headers.get("content-security-policy", ""))
+                    self.assertIn("default-src 'none'", headers.get("content-security-policy", ""))
+
+    def test_the_administrators_pages_are_never_kept(self):
+        admin = self.service.client()
+        self.assertEqual(admin.browser_login("admin", self.service.admin_password), "/home?err=0")
+        for page in ("/status", "/users", "/cfg"):
+            with self.subTest(page):
+                _, headers = self.headers("GET", page, {"Cookie": "IDHTTPSESSIONID=" + admin.cookie})
+                self.assertEqual(headers.get("cache-control"), "no-store")
+
+    def test_logins_from_another_site_are_refused(self):
+        port = self.service.port
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        browser = "action=login&usr=bob&pwd=" + USERS["bob"]
+        program = "action=login2&usr=bob&pwd=" + USERS["bob"]
+        cases = [
+            (browser, {"Origin": "http://127.0.0.2:8000"}, 302, "/home?err=3"),
+            (browser, {"Origin": "null"}, 302, "/home?err=3"),
+            (browser, {"Referer": "http://evil.example/page"}, 302, "/home?err=3"),
+            (browser, {"Origin": f"http://127.0.0.1:{port}"}, 302, "/home?err=0"),
+            (program, {"Origin": "http://127.0.0.2:8000"}, 200, None),
+            (program, {}, 200, None),
+        ]
+        for body, origin, status, location in cases:
+            with self.subTest(body=body[:13], origin=origin):
+                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+                conn.request("POST", "/act", body=body, headers={**form, **origin})
+                response = conn.getresponse()
+                answer = response.read()
+                conn.close()
+                self.assertEqual(response.status, status)
+                if location:
+                    self.assertEqual(response.getheader("Location"), location)
+                else:
+                    self.assertEqual(answer, b"{ErrNo : 4}" if origin else b"{ErrNo : 0}")
 
 
 @unittest.skipUnless(EMULATOR, "needs the dedi-emulator daemon")
