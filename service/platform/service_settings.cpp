@@ -115,6 +115,7 @@ std::optional<std::string> SettingsFile::Value(const std::string& name) const {
 HostSettings HostSettings::From(const SettingsFile& file) {
   HostSettings host;
   if (auto listen = file.Value("Listen"); listen && !listen->empty()) host.listen_address = *listen;
+  host.allowed_hosts = AllowedHosts::FromSetting(file.Value("AllowedHosts"));
   host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
   host.limits = LimitsFrom(file);
   host.http = HttpFrom(file);

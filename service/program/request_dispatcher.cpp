@@ -29,11 +29,21 @@ void LogFailedLogin(const ServiceState& state, const WebRequest& request, const 
   }
 }
 
+// The answer to a request whose Host names no name of this service.
+WebAnswer MisdirectedAnswer() {
+  WebAnswer answer;
+  answer.status = 421;
+  answer.content_type = "text/plain; charset=US-ASCII";
+  answer.body = "This service does not answer to the name in the Host header; its administrator may add the "
+                "name to AllowedHosts.";
+  return answer;
+}
+
 }  // namespace
 
 RequestDispatcher::RequestDispatcher(ServiceState& state, std::chrono::milliseconds session_timeout,
-                                     const DispatcherLimits& limits)
-    : state_(state), throttle_(limits.logins) {
+                                     const DispatcherLimits& limits, AllowedHosts hosts)
+    : state_(state), hosts_(std::move(hosts)), throttle_(limits.logins) {
   state_.sessions.Configure(session_timeout, limits.sessions.max_sessions);
   state_.session_log.SetLineLimit(limits.sessions.session_log_lines);
   state_.connections.SetRowLimit(2 * limits.sessions.max_sessions);
@@ -42,6 +52,7 @@ RequestDispatcher::RequestDispatcher(ServiceState& state, std::chrono::milliseco
 
 DispatchResult RequestDispatcher::Handle(const WebRequest& request, const std::string& cookie_session_id,
                                          SessionClock::time_point now) {
+  if (!hosts_.Allows(request.host)) return {MisdirectedAnswer(), {}};
   if (const auto login = LoginActionOf(request)) return HandleLogin(request, cookie_session_id, *login, now);
   DispatchResult result;
   std::function<WebAnswer()> rest;
@@ -120,6 +131,7 @@ Session& RequestDispatcher::EnterSession(const WebRequest& request, const std::s
 std::optional<DispatchResult> RequestDispatcher::TryHandleAtOnce(const WebRequest& request,
                                                                  const std::string& cookie_session_id,
                                                                  SessionClock::time_point now) {
+  if (!hosts_.Allows(request.host)) return DispatchResult{MisdirectedAnswer(), {}};
   if (!IsStateOnlyCommand(request)) return std::nullopt;
   std::unique_lock guard(lock_, std::try_to_lock);
   if (!guard.owns_lock()) return std::nullopt;

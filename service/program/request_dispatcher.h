@@ -14,6 +14,7 @@
 #include "login/service_limits.h"
 #include "login/service_state.h"
 #include "login/session_store.h"
+#include "http/allowed_hosts.h"
 #include "program/actions.h"
 
 namespace dedi::service {
@@ -25,8 +26,9 @@ struct DispatchResult {
 
 class RequestDispatcher {
  public:
+  // `hosts`: the names requests may give in Host; others are answered 421.
   RequestDispatcher(ServiceState& state, std::chrono::milliseconds session_timeout,
-                    const DispatcherLimits& limits = {});
+                    const DispatcherLimits& limits = {}, AllowedHosts hosts = {});
 
   // `cookie_session_id` is the IDHTTPSESSIONID the request carried, if any.
   DispatchResult Handle(const WebRequest& request, const std::string& cookie_session_id,
@@ -57,6 +59,7 @@ class RequestDispatcher {
 
   std::mutex lock_;
   ServiceState& state_;
+  const AllowedHosts hosts_;
   LoginThrottle throttle_;
 };
 

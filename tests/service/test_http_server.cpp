@@ -28,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/ip/host_name.hpp>
+
+#include "http/allowed_hosts.h"
 #include "http/http_answer_text.h"
 #include "http/http_server.h"
 #include "http/url_form.h"
@@ -535,6 +538,29 @@ TEST(AnswerText, FramingFollowsTheRequest) {
     AppendAnswer(out, c.answer, c.framing);
     EXPECT_EQ(out, "kept " + c.expected) << c.name;
   }
+}
+
+TEST(AllowedHosts, NamesFromTheSettingAndAnyAddress) {
+  const AllowedHosts set = AllowedHosts::FromSetting("keys.example.lan, Other.Example");
+  struct Case {
+    const char* host;
+    bool allowed;
+  } cases[] = {
+      {"keys.example.lan", true},     {"KEYS.example.lan:8074", true}, {"keys.example.lan.", true},
+      {"other.example:80", true},     {"127.0.0.1:8074", true},        {"192.168.1.20", true},
+      {"[::1]:8074", true},           {"[fe80::1]", true},             {"", true},  // no Host: no browser
+      {"evil.example", false},        {"localhost", false},            {"keys.example.lan.evil", false},
+      {"keys.example.lan:80x", false}, {"::1", false},                 {"[::1", false},
+      {"127.0.0.1.evil.example", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(set.Allows(c.host), c.allowed) << c.host;
+
+  const AllowedHosts defaults = AllowedHosts::FromSetting(std::nullopt);
+  EXPECT_TRUE(defaults.Allows("localhost:8074"));
+  EXPECT_TRUE(defaults.Allows(boost::asio::ip::host_name()));
+  EXPECT_FALSE(defaults.Allows("evil.example"));
+  EXPECT_TRUE(AllowedHosts::FromSetting("*").Allows("evil.example"));
+  EXPECT_TRUE(AllowedHosts().Allows("evil.example"));
 }
 
 TEST(PercentDecode, BytesPlusAndBrokenEscapes) {

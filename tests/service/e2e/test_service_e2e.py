@@ -184,6 +184,39 @@ class AnswerHeaders(unittest.TestCase):
                     self.assertEqual(answer, b"{ErrNo : 4}" if origin else b"{ErrNo : 0}")
 
 
+class HostNames(unittest.TestCase):
+    """A page of another site whose name points at this computer (DNS
+    rebinding) is not served; the service's own names and addresses are."""
+
+    def status_for_host(self, service, host, target="/home"):
+        conn = http.client.HTTPConnection("127.0.0.1", service.port, timeout=30)
+        conn.putrequest("GET", target, skip_host=True)
+        conn.putheader("Host", host)
+        conn.endheaders()
+        response = conn.getresponse()
+        response.read()
+        conn.close()
+        return response.status
+
+    def test_only_the_services_names_and_any_address(self):
+        service = Service().start()
+        self.addCleanup(service.close)
+        port = service.port
+        for host, status in ((f"127.0.0.1:{port}", 200), (f"localhost:{port}", 200), (socket.gethostname(), 200),
+                             ("192.168.1.20", 200), (f"[::1]:{port}", 200), ("evil.example", 421),
+                             (f"evil.example:{port}", 421)):
+            with self.subTest(host):
+                self.assertEqual(self.status_for_host(service, host), status)
+        self.assertEqual(self.status_for_host(service, "evil.example", "/cmd/get_errno()"), 421)
+
+    def test_allowed_hosts_setting(self):
+        service = Service(extra_settings="AllowedHosts=keys.example.lan\n").start()
+        self.addCleanup(service.close)
+        self.assertEqual(self.status_for_host(service, "keys.example.lan"), 200)
+        self.assertEqual(self.status_for_host(service, "localhost"), 421)
+        self.assertEqual(self.status_for_host(service, "127.0.0.1"), 200)
+
+
 @unittest.skipUnless(EMULATOR, "needs the dedi-emulator daemon")
 class ServiceWithVirtualKeys(unittest.TestCase):
     @classmethod
