@@ -6,11 +6,15 @@
 #include <chrono>
 #include <cstddef>
 
+#include "login/session_store.h"
+
 namespace dedi::service {
 
 struct SessionLimits {
   std::size_t max_sessions = 10000;                // MaxSessions
   std::size_t session_log_lines = 1000;            // SessionLogLines
+  // SessionMaxLifetimeMs: a session ends this long after its start, however busy.
+  std::chrono::milliseconds max_lifetime = SessionStore::kDefaultMaxLifetime;
 };
 
 struct LoginLimits {

@@ -122,7 +122,11 @@ void ConfigDb::Create(const std::filesystem::path& file) {
 }
 
 ConfigDb::ConfigDb(ConfigDb&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), mutex_(std::move(other.mutex_)), hashing_(other.hashing_) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      mutex_(std::move(other.mutex_)),
+      hashing_(other.hashing_),
+      users_version_(std::move(other.users_version_)),
+      others_data_version_(other.others_data_version_) {}
 
 ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
   if (this != &other) {
@@ -130,6 +134,8 @@ ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
     db_ = std::exchange(other.db_, nullptr);
     mutex_ = std::move(other.mutex_);
     hashing_ = other.hashing_;
+    users_version_ = std::move(other.users_version_);
+    others_data_version_ = other.others_data_version_;
   }
   return *this;
 }
@@ -179,6 +185,15 @@ std::vector<UserRow> ConfigDb::ListUsers() {
   return rows;
 }
 
+void ConfigDb::NoticeChangesByOthers() {
+  std::lock_guard guard(*mutex_);
+  Statement pragma(db_, "PRAGMA data_version");
+  if (!pragma.Step()) return;
+  const long long data_version = pragma.Int(0);
+  if (others_data_version_ != -1 && data_version != others_data_version_) ++*users_version_;
+  others_data_version_ = data_version;
+}
+
 std::optional<std::string> ConfigDb::AnyPasswordHash() {
   std::lock_guard guard(*mutex_);
   Statement select(db_, "SELECT Password FROM tbUsers LIMIT 1");
@@ -222,6 +237,7 @@ void ConfigDb::SetPassword(const std::string& username, const std::string& passw
   Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, hash).Bind(2, username).Step();
   if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+  ++*users_version_;
 }
 
 void ConfigDb::SetAdmin(const std::string& username, bool admin) {
@@ -235,12 +251,14 @@ void ConfigDb::SetAdmin(const std::string& username, bool admin) {
   Statement update(db_, "UPDATE tbUsers SET Admin = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, admin ? 1 : 0).Bind(2, username).Step();
   if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+  ++*users_version_;
 }
 
 void ConfigDb::RemoveUser(const std::string& username) {
   std::lock_guard guard(*mutex_);
   RefuseLastAdministrator(username);
   Statement(db_, "DELETE FROM tbUsers WHERE Username = ?1 COLLATE NOCASE").Bind(1, username).Step();
+  ++*users_version_;
 }
 
 }  // namespace dedi::service

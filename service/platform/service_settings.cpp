@@ -41,6 +41,7 @@ DispatcherLimits LimitsFrom(const SettingsFile& file) {
   SessionLimits& s = limits.sessions;
   s.max_sessions = CountSetting(file, "MaxSessions", s.max_sessions);
   s.session_log_lines = CountSetting(file, "SessionLogLines", s.session_log_lines);
+  s.max_lifetime = MsSetting(file, "SessionMaxLifetimeMs", s.max_lifetime);
   LoginLimits& l = limits.logins;
   l.failures_allowed = static_cast<int>(CountSetting(file, "LoginFailuresAllowed", static_cast<std::size_t>(l.failures_allowed)));
   l.failure_window = MsSetting(file, "LoginFailureWindowMs", l.failure_window);

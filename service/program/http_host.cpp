@@ -66,6 +66,7 @@ void HttpHost::Sweep() {
   std::unique_lock guard(sweeper_mutex_);
   while (!sweeper_wake_.wait_for(guard, interval, [this] { return stopping_; })) {
     guard.unlock();
+    dispatcher_.NoticeDatabaseChanges();
     dispatcher_.EndIdleSessions();
     guard.lock();
   }

@@ -40,8 +40,12 @@ class RequestDispatcher {
   std::optional<DispatchResult> TryHandleAtOnce(const WebRequest& request, const std::string& cookie_session_id,
                                                 SessionClock::time_point now = SessionClock::now());
 
-  // Ends the sessions idle past the time-out, with their bookkeeping.
+  // Ends the sessions idle past the time-out or past their lifetime, with
+  // their bookkeeping.
   void EndIdleSessions(SessionClock::time_point now = SessionClock::now());
+  // Lets the logins see the changes of the users by other processes (the
+  // administration commands); without a call they see only this process's.
+  void NoticeDatabaseChanges();
   // Ends every session at once without bookkeeping (the service is stopping).
   void EndAllSessions();
 
@@ -54,6 +58,13 @@ class RequestDispatcher {
   Session& EnterSession(const WebRequest& request, const std::string& cookie_session_id,
                         SessionClock::time_point now, DispatchResult& result);
   Session& StartSession(const std::string& remote_addr, SessionClock::time_point now);
+  // A login lasts while the user's row is as it was at the login: true when
+  // that was seen at the database's current users version.
+  bool GrantChecked(const Session& session) const;
+  // Looks at the row again: still so, or the session is logged out. With
+  // `adopt_changes` (changes this session made itself) the row is taken as
+  // it is now, as long as it exists.
+  void CheckGrant(Session& session, bool adopt_changes = false);
   DispatchResult HandleLogin(const WebRequest& request, const std::string& cookie_session_id, LoginKind kind,
                        SessionClock::time_point now);
 

@@ -24,13 +24,14 @@ std::string StandInHash(ConfigDb& db) {
 }  // namespace
 
 LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd,
-                       const std::string& remote_addr) {
+                       const std::string& remote_addr, UserRow* granted) {
   try {
     const auto rows = db.FindUsers(usr);
     const bool verified = VerifyPassword(rows.size() == 1 ? rows.front().PasswordHash : StandInHash(db), pwd);
     if (rows.size() != 1 || !verified) return LoginVerdict::Refused;
     const bool admin = rows.front().Admin || IsAdminName(rows.front().Username);
     if (remote_addr != "127.0.0.1" && admin && !db.ReadConfig().RemoteWeb) return LoginVerdict::RemoteAdminRefused;
+    if (granted) *granted = rows.front();
     return LoginVerdict::Accepted;
   } catch (const DatabaseError&) {
     return LoginVerdict::Refused;

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "login/pbkdf2_password.h"
 #include "platform/config_db.h"
@@ -136,6 +136,12 @@ TEST_F(ConfigDbTest, ADatabaseReachedThroughALinkIsNotOpened) {
   EXPECT_EQ(ConfigDb::Open(folder_ / "folder-link" / kDatabaseFileName).ReadConfig().TCPport, 9000);
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // A database written by the Windows service holds PBKDF2 hashes: a login with
 // an unknown name must cost what one with a known name costs, whatever the
 // hashes of new passwords are here.
@@ -147,15 +153,16 @@ TEST_F(ConfigDbTest, UnknownNamesTakeAsLongAsKnownOnesOnAPbkdf2Database) {
                              HashPbkdf2Password("Secret", kPbkdf2MinIterations) + "', 0)";
   ASSERT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  // The fastest of several tries: what the work costs, without the machine's noise.
+  // The processor time of the fastest of several tries: what the work costs,
+  // whatever else the machine runs.
   const auto fastest = [&](const char* user) {
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 7; ++i) {
-      const auto started = std::chrono::steady_clock::now();
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const double started = ThreadSeconds();
       EXPECT_EQ(CheckUser(Db(), user, "wrong", "127.0.0.1"), LoginVerdict::Refused);
-      best = std::min(best, std::chrono::steady_clock::now() - started);
+      best = std::min(best, ThreadSeconds() - started);
     }
-    return std::chrono::duration<double>(best).count();
+    return best;
   };
   const double known = fastest("bob");
   const double unknown = fastest("nobody");

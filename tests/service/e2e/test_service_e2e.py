@@ -217,6 +217,71 @@ class HostNames(unittest.TestCase):
         self.assertEqual(self.status_for_host(service, "127.0.0.1"), 200)
 
 
+class SessionsEndWithTheirAuthority(unittest.TestCase):
+    """A login lasts only as long as what it was granted for: the user, the
+    password and the Admin flag, changed on the users page or by the
+    administration commands, and at most SessionMaxLifetimeMs."""
+
+    def setUp(self):
+        self.service = Service().start()
+        self.addCleanup(self.service.close)
+        self.admin = self.service.client()
+        self.assertEqual(self.admin.browser_login("admin", self.service.admin_password), "/home?err=0")
+
+    def logged_in(self, user, password):
+        client = self.service.client()
+        self.assertEqual(client.login2(user, password), "{ErrNo : 0}")
+        self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+        return client
+
+    def users_page_action(self, action, name, **fields):
+        token = re.search(r'name="token" value="([0-9a-f]+)"', self.admin.get("/users")).group(1)
+        status, location, _ = self.admin.request(
+            "POST", "/act", {"action": action, "name": name, "token": token, **fields})
+        self.assertEqual((status, location), (302, "/users?err=0"))
+
+    def test_changes_on_the_users_page_end_that_users_sessions(self):
+        bob = self.logged_in("bob", USERS["bob"])
+        carol = self.logged_in("carol", USERS["carol"])
+        self.users_page_action("deluser", "bob")
+        self.assertEqual(bob.cmd("get_errno()"), "{ ErrNo : 29 }")
+        self.assertRegex(carol.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+        self.users_page_action("setpassword", "carol", pwd="carol-New1")
+        self.assertEqual(carol.cmd("get_errno()"), "{ ErrNo : 29 }")
+        carol = self.logged_in("carol", "carol-New1")
+        self.users_page_action("setadmin", "carol", admin="ON")
+        self.assertEqual(carol.cmd("get_errno()"), "{ ErrNo : 29 }")
+        # The administrator's own session outlives a change of its own password.
+        self.users_page_action("setpassword", "admin", pwd="admin-New4")
+        self.assertIn("You are logged in as administrator.", self.admin.get("/home"))
+
+    def test_administration_commands_end_that_users_sessions(self):
+        for change, args in (("remove-user", ["bob"]), ("set-password", ["carol"]), ("set-admin", ["dave", "on"])):
+            with self.subTest(change):
+                if change == "set-admin":
+                    self.service.admin("add-user", "dave", stdin="dave-Pass5")
+                user = args[0]
+                password = {"bob": USERS["bob"], "carol": USERS["carol"], "dave": "dave-Pass5"}[user]
+                client = self.logged_in(user, password)
+                self.service.admin(change, *args, stdin="other-Pass6")
+                # Another process's change is seen within a second.
+                wait_for(lambda: client.cmd("get_errno()") == "{ ErrNo : 29 }", timeout=3,
+                         what=f"the end of {user}'s login after {change}")
+        self.assertIn("You are logged in as administrator.", self.admin.get("/home"))
+
+    def test_a_busy_session_ends_after_its_lifetime(self):
+        self.service.close()
+        self.service = Service(extra_settings="SessionMaxLifetimeMs=4000\n").start()
+        self.addCleanup(self.service.close)
+        started = time.monotonic()
+        bob = self.logged_in("bob", USERS["bob"])
+        while time.monotonic() < started + 3.0:
+            self.assertRegex(bob.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
+            time.sleep(0.3)
+        time.sleep(max(0.0, started + 5.0 - time.monotonic()))
+        self.assertEqual(bob.cmd("get_errno()"), "{ ErrNo : 29 }")
+
+
 @unittest.skipUnless(EMULATOR, "needs the dedi-emulator daemon")
 class ServiceWithVirtualKeys(unittest.TestCase):
     @classmethod
