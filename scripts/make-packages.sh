@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds what users install, into build/packages/:
 #   the Debian packages from the dist configuration, checked by lintian;
 #   the Windows installer from the Windows builds (32- and 64-bit; the
@@ -41,9 +42,10 @@ windows_installer() {
     cmake --build --preset "$preset" -j "$jobs" --target ${delivered[$preset]}
   done
   mkdir -p "$out"
-  local setup="$out/TarskHIDDedi-$version-setup.exe"
+  local setup="$out/TarskHIDDedi-$version-setup.exe" notices="$PWD/build/win64/notices/installer"
+  packaging/third-party/notices.py windows installer "$notices"
   makensis -V2 -DVERSION="$version" -DWIN32_DIR="$PWD/build/win32" -DWIN64_DIR="$PWD/build/win64" \
-    -DOUTFILE="$setup" packaging/windows/dedi-setup.nsi
+    -DNOTICES_DIR="$notices" -DOUTFILE="$setup" packaging/windows/dedi-setup.nsi
   ls -s --block-size=K "$setup"
   ./scripts/make-windows-sdk.sh --no-build --out "$out"
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages, one per install component (cpack -G DEB in a build
 # configured with the prefix /usr). Each package gets its copyright and
 # changelog; dependencies on shared libraries come from dpkg-shlibdeps, the
@@ -50,12 +51,17 @@ set(text_keywright "keywright sets a key's credentials, identity, AES key, data 
 data permission table, keeps them in configuration template files and
 programs keys from them, in Farsi or English.")
 
+# The library's package carries the udev rule and the group that give access
+# to keys: every package of a program that uses keys depends on it.
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
+set(CPACK_COMPONENT_SERVICE_DEPENDS library)
+set(CPACK_COMPONENT_KEYWRIGHT_DEPENDS library)
 set(CPACK_COMPONENT_PYTHON_DEPENDS library)
 set(CPACK_COMPONENT_TOOLS_DEPENDS library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "systemd")
-set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "passwd")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-core")
 # The library's cache is refreshed by libc's trigger, not by scripts. Only
@@ -63,26 +69,45 @@ set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto
 # dedi-emulator's private folder must not).
 configure_file(${DEDI_DEBIAN_DIR}/libltarskhidlock9/shlibs.in ${CMAKE_CURRENT_BINARY_DIR}/shlibs @ONLY)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-    ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers ${CMAKE_CURRENT_BINARY_DIR}/shlibs)
+    ${DEDI_DEBIAN_DIR}/libltarskhidlock9/postinst ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers
+    ${CMAKE_CURRENT_BINARY_DIR}/shlibs)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/postinst ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/prerm)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/thlwebservice/postinst ${DEDI_DEBIAN_DIR}/thlwebservice/prerm
     ${DEDI_DEBIAN_DIR}/thlwebservice/postrm ${DEDI_DEBIAN_DIR}/thlwebservice/conffiles)
 
-# Every package carries /usr/share/doc/<package>/{copyright,changelog.gz}.
+# Every package carries /usr/share/doc/<package>/{copyright,changelog.gz}:
+# the copyright file names the third-party parts the package carries
+# (packaging/third-party/parts).
+set(DEDI_THIRD_PARTY_DIR ${DEDI_DEBIAN_DIR}/../third-party)
+file(GLOB _licence_texts ${DEDI_THIRD_PARTY_DIR}/licenses/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${DEDI_DEBIAN_DIR}/copyright ${DEDI_THIRD_PARTY_DIR}/parts ${DEDI_THIRD_PARTY_DIR}/notices.py ${_licence_texts})
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND gzip -9n -c ${DEDI_DEBIAN_DIR}/changelog > ${changelog_gz}
   DEPENDS ${DEDI_DEBIAN_DIR}/changelog)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog_gz})
 
+set(_package_names)
+foreach(component IN LISTS DEDI_PACKAGES)
+  list(APPEND _package_names ${pkg_${component}})
+endforeach()
+execute_process(COMMAND ${Python3_EXECUTABLE} ${DEDI_THIRD_PARTY_DIR}/notices.py check ${_package_names}
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
 foreach(component IN LISTS DEDI_PACKAGES)
   string(TOUPPER ${component} COMPONENT)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${pkg_${component}})
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION ${section_${component}})
   set(CPACK_COMPONENT_${COMPONENT}_DESCRIPTION "${summary_${component}}\n${text_${component}}")
-  install(FILES ${DEDI_DEBIAN_DIR}/copyright ${changelog_gz}
+  set(copyright ${CMAKE_CURRENT_BINARY_DIR}/copyright/${pkg_${component}}/copyright)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/copyright/${pkg_${component}})
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${DEDI_THIRD_PARTY_DIR}/notices.py debian-copyright ${pkg_${component}}
+    OUTPUT_FILE ${copyright} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${copyright} ${changelog_gz}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${pkg_${component}} COMPONENT ${component})
 endforeach()
 
