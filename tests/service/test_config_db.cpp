@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 #include "login/pbkdf2_password.h"
@@ -169,6 +170,37 @@ TEST_F(ConfigDbTest, UnknownNamesTakeAsLongAsKnownOnesOnAPbkdf2Database) {
   const double unknown = fastest("nobody");
   EXPECT_LT(unknown / known, 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
   EXPECT_GT(unknown / known, 1 / 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
+}
+
+// A login is looked at again whenever the users version moves: at once for
+// this object's own changes, and for another process's once it was noticed.
+TEST_F(ConfigDbTest, TheUsersVersionMovesWithEveryChangeOfTheUsers) {
+  Db().AddUser("bob", "Secret", false);
+  Db().AddUser("carol", "Secret", false);
+  Db().NoticeChangesByOthers();
+  std::uint64_t seen = Db().UsersVersion();
+  const auto moved = [&] {
+    const bool changed = Db().UsersVersion() != seen;
+    seen = Db().UsersVersion();
+    return changed;
+  };
+  Db().SetPassword("bob", "Other");
+  EXPECT_TRUE(moved());
+  Db().SetAdmin("bob", true);
+  EXPECT_TRUE(moved());
+  Db().RemoveUser("carol");
+  EXPECT_TRUE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_FALSE(moved());  // nothing from elsewhere
+
+  // The administration commands are another process with a connection of their own.
+  ConfigDb other = ConfigDb::Open(file_);
+  other.SetPassword("bob", "Third");
+  EXPECT_FALSE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_TRUE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_FALSE(moved());
 }
 
 TEST_F(ConfigDbTest, DatabaseErrorAtLoginIsARefusal) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "login/hash_gate.h"
+#include "login/thread_priority.h"
 #include "login/login_throttle.h"
 #include "program/http_host.h"
 #include "raw_http.h"
@@ -203,6 +204,15 @@ TEST(HashGate, AHashRunsInASlotOrNotAtAll) {
   ran = false;
   EXPECT_FALSE(gate.Run([&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+// A burst of logins must not take the cores from the requests of others.
+TEST(HashGate, HashesRunOnThreadsOfTheLowestPriority) {
+  HashGate gate(2, 10ms);
+  bool lowest = false;
+  ASSERT_TRUE(gate.Run([&] { lowest = ThisThreadHasLowestPriority(); }));
+  EXPECT_TRUE(lowest);
+  EXPECT_FALSE(ThisThreadHasLowestPriority());  // the caller, a request thread, keeps its own
 }
 
 TEST_F(Logins, SessionTableAndLogStayWithinTheirBounds) {

@@ -2,7 +2,9 @@
 // The settings file, the install folder lookup and the log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "dedi/device_registry.h"
 #include "platform/service_log.h"
@@ -55,6 +57,7 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   EXPECT_EQ(defaults.limits.logins.failures_allowed, 5);
   EXPECT_EQ(defaults.limits.logins.lockout, std::chrono::milliseconds(30000));
   EXPECT_EQ(defaults.http.max_connections_per_address, 256u);
+  EXPECT_EQ(defaults.limits.logins.concurrent_hashes, std::max(1u, std::thread::hardware_concurrency() / 2));
   EXPECT_EQ(defaults.limits.sessions.max_lifetime, std::chrono::hours(12));
   WriteFile(temp / "s.conf",
             "Listen=127.0.0.1\nSessionTimeoutMs=1500\nMaxSessions=20\nSessionLogLines=7\nLoginFailuresAllowed=3\n"

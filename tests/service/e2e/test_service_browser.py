@@ -248,10 +248,11 @@ class AdministrationPages(unittest.TestCase):
         threading.Thread(target=other_site.serve_forever, daemon=True).start()
         return other_site
 
-    def test_a_login_form_of_another_site_logs_nobody_in(self):
+    def post_from_another_site(self, fields):
+        """Opens a page of another site whose form posts `fields` to /act at once."""
         target = f"http://127.0.0.1:{self.service.port}/act"
-        attack = (f'<form method="POST" action="{target}"><input name="action" value="login">'
-                  '<input name="usr" value="bob"><input name="pwd" value="bob-Pass1"></form>'
+        inputs = "".join(f'<input name="{name}" value="{value}">' for name, value in fields.items())
+        attack = (f'<form method="POST" action="{target}">{inputs}</form>'
                   '<script>document.forms[0].submit()</script>').encode()
         other_site = self.serve_from_another_site(attack)
         try:
@@ -260,6 +261,9 @@ class AdministrationPages(unittest.TestCase):
         finally:
             other_site.shutdown()
             other_site.server_close()
+
+    def test_a_login_form_of_another_site_logs_nobody_in(self):
+        self.post_from_another_site({"action": "login", "usr": "bob", "pwd": "bob-Pass1"})
         self.assertTrue(self.browser.current_url.endswith("/home?err=3"), self.browser.current_url)
         self.login("bob", "bob-Pass1")  # the service's own form still logs in
         self.assertTrue(self.browser.current_url.endswith("/home?err=0"), self.browser.current_url)
@@ -267,17 +271,7 @@ class AdministrationPages(unittest.TestCase):
     def test_a_form_of_another_site_changes_nothing(self):
         self.login("admin", self.service.admin_password)
         self.open("/cfg")
-        target = f"http://127.0.0.1:{self.service.port}/act"
-        attack = (f'<form method="POST" action="{target}"><input name="action" value="savecfg">'
-                  '<input name="Portnum" value="9999"><input name="remoteweb" value="ON"></form>'
-                  '<script>document.forms[0].submit()</script>').encode()
-        other_site = self.serve_from_another_site(attack)
-        try:
-            self.browser.get(f"http://127.0.0.2:{other_site.server_port}/")
-            WebDriverWait(self.browser, 10).until(lambda b: b.current_url.startswith(target[:-4]))
-        finally:
-            other_site.shutdown()
-            other_site.server_close()
+        self.post_from_another_site({"action": "savecfg", "Portnum": "9999", "remoteweb": "ON"})
         # The browser sent the post without the session cookie (SameSite=Lax),
         # so it came from no administrator.
         self.assertTrue(self.browser.current_url.endswith("/home?err=2"), self.browser.current_url)
