@@ -20,19 +20,23 @@ void LowPriorityThreads::Run(const std::function<void()>& work) {
   {
     std::lock_guard guard(mutex_);
     queue_.push_back(std::move(task));
-    if (queue_.size() > idle_) threads_.emplace_back([this] { Serve(); });
+    // A thread for every caller at once: as many as the callers allow.
+    if (++callers_ > threads_.size()) threads_.emplace_back([this] { Serve(); });
   }
   work_queued_.notify_one();
-  done.get();
+  done.wait();
+  {
+    std::lock_guard guard(mutex_);
+    --callers_;
+  }
+  done.get();  // passes on what `work` threw
 }
 
 void LowPriorityThreads::Serve() {
   LowerThisThreadsPriority();
   std::unique_lock guard(mutex_);
   for (;;) {
-    ++idle_;
     work_queued_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
     if (queue_.empty()) return;  // stopping
     std::packaged_task<void()> task = std::move(queue_.front());
     queue_.pop_front();

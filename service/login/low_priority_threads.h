@@ -23,8 +23,8 @@ class LowPriorityThreads {
   ~LowPriorityThreads();
 
   // Runs `work` on one of the threads and returns when it is done, passing on
-  // what it throws. A thread starts when none is free: the callers bound how
-  // many run at once (the hash gate's slots).
+  // what it throws. There are as many threads as callers have been at once
+  // (the hash gate's slots bound them).
   void Run(const std::function<void()>& work);
 
  private:
@@ -33,7 +33,7 @@ class LowPriorityThreads {
   std::mutex mutex_;
   std::condition_variable work_queued_;
   std::deque<std::packaged_task<void()>> queue_;
-  std::size_t idle_ = 0;
+  std::size_t callers_ = 0;  // in Run now
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

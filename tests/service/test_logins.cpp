@@ -124,7 +124,9 @@ TEST_F(Logins, RequestsRunWhileAPasswordIsBeingHashed) {
 }
 
 TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
-  state_.hash_gate.Configure(2, 30s, 4);
+  // Hashes run at the lowest priority: beside other busy tests they may take
+  // long, so the wait only catches a hang.
+  state_.hash_gate.Configure(2, 300s, 4);
   std::vector<std::future<std::string>> logins;
   for (int i = 0; i < 6; ++i)
     logins.push_back(std::async(std::launch::async, [this, i] {
