@@ -269,10 +269,10 @@ void CheckErrorTexts(std::uint8_t number, std::uint8_t table_choice) {
 
 // ALen decides how many items every conversion makes, and so the cost of
 // the whole input: mostly below 32, which reaches every case (0, shorter
-// than the text, longer); any value up to 1023 only when the high six bits
-// of the two bytes are all set.
+// than the text, longer); any value up to 255 (past any one-byte count) only
+// when the high byte is 0xFF.
 std::uint16_t AlenOf(std::uint16_t bytes) {
-  return (bytes & 0xFC00) == 0xFC00 ? bytes & 0x3FF : bytes & 0x1F;
+  return (bytes & 0xFF00) == 0xFF00 ? bytes & 0xFF : bytes & 0x1F;
 }
 
 }  // namespace
