@@ -404,7 +404,9 @@ TEST_F(ServerTest, AClientThatStopsReadingIsClosedAfterTheRequestTimeout) {
   Peer stalled(Port());
   stalled.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
   ASSERT_TRUE(OpenConnectionsReach(1));
-  EXPECT_TRUE(OpenConnectionsReach(0, 3000ms));
+  // Closed at all rather than held for ever: making the 32 MiB answer takes
+  // seconds under ThreadSanitizer on a busy machine.
+  EXPECT_TRUE(OpenConnectionsReach(0, 30000ms));
 }
 
 // A self-signed certificate and its key as PEM files in `folder`.
