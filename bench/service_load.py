@@ -152,7 +152,8 @@ def versus_nginx():
     with tempfile.TemporaryDirectory(prefix="thlweb-bench-") as folder:
         service = Service()
         with open(service.settings, "a") as f:
-            f.write(f"MaxConnections={max(counts) + 100}\n")
+            # wrk's connections all come from 127.0.0.1.
+            f.write(f"MaxConnections={max(counts) + 100}\nMaxConnectionsPerAddress={max(counts) + 100}\n")
         service.start()
         try:
             client = logged_in_client(service)
@@ -188,6 +189,7 @@ def versus_nginx():
     return 0
 
 
+<<<<<<< HEAD
 # hold-1024 checks that connections are held and served, not how fast: on a
 # loaded two-core machine 1024 connections waiting one answer each wait about
 # 1024 / (answers per second) for theirs, and wrk's 2 s time-out then failed
@@ -239,6 +241,11 @@ def open_connections(port, count, deadline, first=0):
     handshake only: the answers show that the server took them)."""
     held = []
     selector = selectors.DefaultSelector()
+=======
+def hold_1024():
+    # wrk's connections all come from 127.0.0.1, which may hold them all here.
+    service = Service(extra_settings="MaxConnectionsPerAddress=1024\n").start()
+>>>>>>> wip/i30
     try:
         for index in range(first, first + count):
             sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

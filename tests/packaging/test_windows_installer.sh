@@ -77,6 +77,16 @@ path_is_install_folder() {
   "$wine64" reg query "$settings_key" /v Path | tr -d '\r' | grep -E 'REG_SZ +C:\\Program Files\\Tarsk HID Dedi\\$'
 }
 
+# Wine keeps an access list only as far as Unix permission bits hold it
+# (owner, group, everyone), and has no icacls to show it: what it can tell is
+# that nothing in the install folder is open to everyone. (Users keep read and
+# run on the program files on Windows; Wine drops their entry.)
+nothing_open_to_everyone() {
+  local open
+  open=$(find "$program_dir" -perm /o=rwx)
+  [ -z "$open" ] || { echo "open to everyone:"; printf '%s\n' "$open"; return 1; }
+}
+
 admin_password() { sed -n 's/^password: //p' "$password_file" | tr -d '\r'; }
 login2() {
   curl -sS --max-time 30 --data-urlencode action=login2 --data-urlencode usr=admin \
@@ -115,6 +125,7 @@ uninstall() {
 
 step silent_install "$wine64" "$installer" /S
 step installed_files all_exist "${program_files[@]}" "${service_data[@]}"
+step install_folder_access nothing_open_to_everyone
 step program_list_entry has_key "$uninstall_key" /v QuietUninstallString
 step service_install_folder path_is_install_folder
 step service_registered has_key "$service_key" /v ImagePath
