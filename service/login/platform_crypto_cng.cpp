@@ -31,6 +31,16 @@ BCRYPT_ALG_HANDLE HmacSha256() {
   return provider;
 }
 
+BCRYPT_ALG_HANDLE Sha256Provider() {
+  static const BCRYPT_ALG_HANDLE provider = [] {
+    BCRYPT_ALG_HANDLE handle = nullptr;
+    const NTSTATUS status = BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (!BCRYPT_SUCCESS(status)) Fail("opening the SHA-256 provider", status);
+    return handle;
+  }();
+  return provider;
+}
+
 }  // namespace
 
 void FillRandom(std::span<std::uint8_t> out) {
@@ -54,6 +64,17 @@ std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<
       static_cast<ULONG>(key.size()), 0);
   if (!BCRYPT_SUCCESS(status)) Fail("BCryptDeriveKeyPBKDF2", status);
   return key;
+}
+
+std::array<std::uint8_t, 32> Sha256(std::string_view data) {
+  if (data.size() > ULONG_MAX) throw std::runtime_error("too many bytes to hash");
+  std::array<std::uint8_t, 32> digest{};
+  // CNG takes the input as non-const but only reads it.
+  const NTSTATUS status = BCryptHash(Sha256Provider(), nullptr, 0,
+                                     reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                                     static_cast<ULONG>(data.size()), digest.data(), static_cast<ULONG>(digest.size()));
+  if (!BCRYPT_SUCCESS(status)) Fail("BCryptHash", status);
+  return digest;
 }
 
 }  // namespace dedi::service

@@ -12,6 +12,7 @@
 namespace dedi::service {
 
 class ConfigDb;
+struct UserRow;
 
 enum class LoginVerdict {
   Accepted,
@@ -19,8 +20,11 @@ enum class LoginVerdict {
   RemoteAdminRefused,   // administrator from another computer, RemoteWeb off
 };
 
-// Only the address 127.0.0.1 counts as local.
-LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr);
+// Only the address 127.0.0.1 counts as local. An accepted login's row (with
+// the hash that replaced one of an older form) goes
+// to `granted`, when given.
+LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr,
+                       UserRow* granted = nullptr);
 // Makes the stand-in hash for unknown names now rather than at the first login.
 void PrepareUserCheck();
 
