@@ -69,11 +69,16 @@ std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<
 std::array<std::uint8_t, 32> Sha256(std::string_view data) {
   if (data.size() > ULONG_MAX) throw std::runtime_error("too many bytes to hash");
   std::array<std::uint8_t, 32> digest{};
+  // Three calls, not BCryptHash, which Windows has only from version 10 on.
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  NTSTATUS status = BCryptCreateHash(Sha256Provider(), &hash, nullptr, 0, nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status)) Fail("BCryptCreateHash", status);
   // CNG takes the input as non-const but only reads it.
-  const NTSTATUS status = BCryptHash(Sha256Provider(), nullptr, 0,
-                                     reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
-                                     static_cast<ULONG>(data.size()), digest.data(), static_cast<ULONG>(digest.size()));
-  if (!BCRYPT_SUCCESS(status)) Fail("BCryptHash", status);
+  status = BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                          static_cast<ULONG>(data.size()), 0);
+  if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
+  BCryptDestroyHash(hash);
+  if (!BCRYPT_SUCCESS(status)) Fail("hashing with SHA-256", status);
   return digest;
 }
 
