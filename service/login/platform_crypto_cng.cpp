@@ -69,7 +69,7 @@ std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<
 std::array<std::uint8_t, 32> Sha256(std::string_view data) {
   if (data.size() > ULONG_MAX) throw std::runtime_error("too many bytes to hash");
   std::array<std::uint8_t, 32> digest{};
-  // A hash object of its own (BCryptHash in one call needs Windows 10's headers).
+  // Three calls, not BCryptHash, which Windows has only from version 10 on.
   BCRYPT_HASH_HANDLE hash = nullptr;
   NTSTATUS status = BCryptCreateHash(Sha256Provider(), &hash, nullptr, 0, nullptr, 0, 0);
   if (!BCRYPT_SUCCESS(status)) Fail("BCryptCreateHash", status);
@@ -78,7 +78,7 @@ std::array<std::uint8_t, 32> Sha256(std::string_view data) {
                           static_cast<ULONG>(data.size()), 0);
   if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
   BCryptDestroyHash(hash);
-  if (!BCRYPT_SUCCESS(status)) Fail("BCryptHashData", status);
+  if (!BCRYPT_SUCCESS(status)) Fail("hashing with SHA-256", status);
   return digest;
 }
 
