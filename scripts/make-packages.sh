@@ -65,11 +65,13 @@ stage_installer_files() {
   done < <(awk 'tolower($1) == "file" {
       recursive = ($0 ~ /[ \t]\/r[ \t]/) ? "r" : "-"
       line = $0
-      while (match(line, /\$\{[A-Za-z0-9_]+\}\\[^"'\'' \t]+/)) {
-        path = substr(line, RSTART + 2, RLENGTH - 2)
+      # "${ROOT}\path" in quotes, which may hold spaces, or ${ROOT}\path bare.
+      while (match(line, /"\$\{[A-Za-z0-9_]+\}\\[^"]+"|\$\{[A-Za-z0-9_]+\}\\[^"'\'' \t]+/)) {
+        path = substr(line, RSTART, RLENGTH)
         line = substr(line, RSTART + RLENGTH)
-        root = substr(path, 1, index(path, "}") - 1)
-        rel = substr(path, length(root) + 3)
+        gsub(/^"|"$/, "", path)
+        root = substr(path, 3, index(path, "}") - 3)
+        rel = substr(path, length(root) + 5)
         gsub(/\\/, "/", rel)
         print recursive, root, rel
       }

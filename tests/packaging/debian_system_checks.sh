@@ -15,26 +15,10 @@ repo=$2
 next_repo=$3
 example=$4
 
-failed=0
-passed=0
 log=$(mktemp -d "${TMPDIR:-/tmp}/dedi-debian-checks.XXXXXX")
 trap 'rm -rf "$log"' EXIT
-
-# check NAME COMMAND...: one named check; its output is shown when it fails.
-check() {
-  local name=$1
-  shift
-  local status=0
-  "$@" >"$log/$name.out" 2>&1 || status=$?
-  if [ "$status" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name (exit $status)"
-    sed 's/^/   | /' "$log/$name.out"
-  fi
-}
+check_output=$log
+. "$(dirname "$0")/named_checks.sh"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 apt_in_root() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0 "$@"; }
@@ -237,5 +221,4 @@ purge_leaves_nothing() {
 }
 check purge_leaves_no_files purge_leaves_nothing
 
-echo "debian packages on a clean system: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_passed "debian packages on a clean system"

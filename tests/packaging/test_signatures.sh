@@ -26,22 +26,8 @@ keyring="$packages/apt/dedi-archive-keyring.gpg"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dedi-signatures.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failed=0
-passed=0
-# check NAME COMMAND...: one named check; its output is shown when it fails.
-check() {
-  local name=$1 status=0
-  shift
-  "$@" >"$work/$name.out" 2>&1 || status=$?
-  if [ "$status" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name (exit $status)"
-    sed 's/^/   | /' "$work/$name.out"
-  fi
-}
+check_output=$work
+. "$(dirname "$0")/named_checks.sh"
 
 # A good Authenticode signature: the chain ends at the CA, the digests are
 # SHA-256 and match the file, the time-stamp verifies too (osslsigncode's
@@ -119,5 +105,4 @@ release="$packages/apt/dists/bookworm"
 check repository_inrelease_signed gpgv --keyring "$keyring" "$release/InRelease"
 check repository_release_signed gpgv --keyring "$keyring" "$release/Release.gpg" "$release/Release"
 
-echo "signatures: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_passed signatures

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: Apache-2.0
+# Named checks for the packaging tests (sourced). check NAME COMMAND... runs
+# one check, counts it and shows its output when it fails; checks_passed WHAT
+# prints the counts and fails when any check failed. Each check's output is
+# kept in $check_output/NAME.out.
+failed=0
+passed=0
+
+check() {
+  local name=$1 status=0
+  shift
+  "$@" >"$check_output/$name.out" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "PASS $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name (exit $status)"
+    sed 's/^/   | /' "$check_output/$name.out"
+  fi
+}
+
+checks_passed() {
+  echo "$1: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
