@@ -73,7 +73,12 @@ check add_signed_repository add_repository
 file_list >"$log/before.list"
 
 install_packages() { apt_in_root install --no-install-recommends "${packages[@]}"; }
-check apt_install first_install
+# A fresh install creates the database and names the root-only password file.
+first_install() {
+  install_packages | tee "$log/install.out"
+  grep -q 'password is in /etc/dedi/THLwebService-admin-password' "$log/install.out"
+}
+check apt_install_from_repository first_install
 
 c_example() {
   in_root sh -c 'cc /tmp/list_and_read.c $(pkg-config --cflags --libs LTarskHIDLock) -o /tmp/list_and_read'
