@@ -1,21 +1,21 @@
 # SPDX-License-Identifier: Apache-2.0
 # Named checks for the packaging tests (sourced). check NAME COMMAND... runs
-# one check, counts it and shows its output when it fails; checks_passed WHAT
-# prints the counts and fails when any check failed. Each check's output is
-# kept in $check_output/NAME.out.
+# one check, counts and times it and shows its output when it fails;
+# checks_passed WHAT prints the counts and fails when any check failed. Each
+# check's output is kept in $check_output/NAME.out.
 failed=0
 passed=0
 
 check() {
-  local name=$1 status=0
+  local name=$1 status=0 started=$SECONDS
   shift
   "$@" >"$check_output/$name.out" 2>&1 || status=$?
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
-    echo "PASS $name"
+    echo "PASS $name ($((SECONDS - started)) s)"
   else
     failed=$((failed + 1))
-    echo "FAIL $name (exit $status)"
+    echo "FAIL $name (exit $status, $((SECONDS - started)) s)"
     sed 's/^/   | /' "$check_output/$name.out"
   fi
 }
