@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "answer_forms.h"
-#include "command_path.h"
-#include "file_routes.h"
-#include "html_escape.h"
-#include "request_text.h"
-#include "session_store.h"
+#include "commands/answer_forms.h"
+#include "commands/command_path.h"
+#include "http/html_escape.h"
+#include "http/request_text.h"
+#include "login/session_store.h"
+#include "pages/file_routes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

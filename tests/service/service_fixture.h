@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "config_db.h"
 #include "dedi/device_registry.h"
 #include "dedi/in_process_hid.h"
 #include "dedi/key_firmware.h"
-#include "pages.h"
-#include "request_dispatcher.h"
-#include "service_log.h"
+#include "pages/pages.h"
+#include "platform/config_db.h"
+#include "platform/service_log.h"
+#include "program/request_dispatcher.h"
 #include "temp_folder.h"
 
 namespace dedi::service::testing {

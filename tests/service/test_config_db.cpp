@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "config_db.h"
+#include "platform/config_db.h"
+#include "program/user_check.h"
 #include "temp_folder.h"
-#include "user_check.h"
 
 namespace dedi::service {
 namespace {

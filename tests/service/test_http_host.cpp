@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "dedi/device_registry.h"
-#include "http_host.h"
+#include "program/http_host.h"
+#include "program/request_dispatcher.h"
+#include "program/service_host.h"
 #include "raw_http.h"
-#include "request_dispatcher.h"
-#include "service_host.h"
 #include "temp_folder.h"
 
 namespace dedi::service {

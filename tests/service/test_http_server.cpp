@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "http_answer_text.h"
-#include "http_server.h"
-#include "url_form.h"
+#include "http/http_answer_text.h"
+#include "http/http_server.h"
+#include "http/url_form.h"
 
 namespace dedi::service {
 namespace {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "hash_gate.h"
-#include "http_host.h"
-#include "login_throttle.h"
+#include "login/hash_gate.h"
+#include "login/login_throttle.h"
+#include "program/http_host.h"
 #include "raw_http.h"
 #include "service_fixture.h"
 

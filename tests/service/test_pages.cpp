@@ -1,13 +1,12 @@
 // Page texts, escaping, the error page and the file routes.
 #include <gtest/gtest.h>
 
-#include "config_db.h"
-#include "file_routes.h"
-#include "html_escape.h"
-#include "pages.h"
-#include "user_actions.h"
-#include "service_log.h"
-#include "service_state.h"
+#include "http/html_escape.h"
+#include "login/service_state.h"
+#include "pages/file_routes.h"
+#include "pages/pages.h"
+#include "platform/config_db.h"
+#include "platform/service_log.h"
 #include "temp_folder.h"
 
 namespace dedi::service {

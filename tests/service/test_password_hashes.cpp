@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "password_hash.h"
-#include "pbkdf2_password.h"
+#include "login/password_hash.h"
+#include "login/pbkdf2_password.h"
+#include "login/platform_crypto.h"
 #include "pbkdf2_vectors.h"
-#include "platform_crypto.h"
 
 namespace dedi::service {
 namespace {

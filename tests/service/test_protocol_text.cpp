@@ -1,9 +1,9 @@
 // The brace answers and the command path syntax, byte for byte.
 #include <gtest/gtest.h>
 
-#include "answer_forms.h"
-#include "command_path.h"
-#include "request_text.h"
+#include "commands/answer_forms.h"
+#include "commands/command_path.h"
+#include "http/request_text.h"
 
 namespace dedi::service {
 namespace {

@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "dedi/device_registry.h"
-#include "service_host.h"
-#include "service_log.h"
-#include "service_settings.h"
+#include "platform/service_log.h"
+#include "platform/service_settings.h"
+#include "program/service_host.h"
 #include "temp_folder.h"
 
 namespace dedi::service {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
-#include "config_db.h"
+#include "platform/config_db.h"
+#include "program/user_check.h"
 #include "temp_folder.h"
-#include "user_check.h"
 
 namespace dedi::service {
 namespace {

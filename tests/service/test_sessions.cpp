@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "connection_table.h"
-#include "service_state.h"
-#include "session_store.h"
+#include "login/connection_table.h"
+#include "login/service_state.h"
+#include "login/session_store.h"
 
 namespace dedi::service {
 namespace {

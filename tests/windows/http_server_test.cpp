@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "checks.h"
-#include "http_server.h"
+#include "http/http_server.h"
 
 using dedi::service::HttpAnswer;
 using dedi::service::HttpServer;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "checks.h"
-#include "config_db.h"
-#include "password_hash.h"
-#include "pbkdf2_password.h"
+#include "login/password_hash.h"
+#include "login/pbkdf2_password.h"
+#include "login/platform_crypto.h"
 #include "pbkdf2_vectors.h"
-#include "platform_crypto.h"
-#include "service_log.h"
-#include "service_settings.h"
-#include "win32_text.h"
+#include "platform/config_db.h"
+#include "platform/service_log.h"
+#include "platform/service_settings.h"
+#include "platform/win32_text.h"
 
 using namespace dedi::service;
 

@@ -1,0 +1,41 @@
+// One accepted connection of the HTTP server, served until the client leaves,
+// a limit is passed or the server stops. Internal to the server.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#if DEDI_HTTP_TLS
+#include <boost/asio/ssl/context.hpp>
+#endif
+
+#include "http/connection_deadlines.h"
+#include "http/handler_pool.h"
+#include "http/http_server.h"
+#include "http/http_server_settings.h"
+
+namespace dedi::service {
+
+// What every connection of one server uses; lives as long as the server.
+struct ConnectionShared {
+  const HttpServerSettings& settings;
+  const HttpHandler& handler;
+  const HttpQuickHandler& quick_handler;  // may be empty
+  HandlerPool& pool;
+  std::atomic<std::size_t>& open_connections;  // a connection lowers it when it ends
+};
+
+// Each connection stays on the one I/O thread whose context its socket has.
+using ConnectionSocket =
+    boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
+// On the socket's I/O thread.
+void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines);
+#if DEDI_HTTP_TLS
+void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
+                        boost::asio::ssl::context& context);
+#endif
+
+}  // namespace dedi::service

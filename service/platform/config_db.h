@@ -1,0 +1,96 @@
+// The configuration database: a SQLite file with the tables tbCfg (one row:
+// TCPport, RemoteWeb) and tbUsers (Username, Password hash, Admin). Every
+// statement binds its values as parameters. One object may be used from
+// several threads: logins read it outside the service's request lock.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "login/password_hash.h"
+
+struct sqlite3;
+
+namespace dedi::service {
+
+inline constexpr const char* kDatabaseFileName = "dbNetServer.db";
+inline constexpr int kDefaultPort = 8074;
+
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A change of the users that the rules refuse; what() says why.
+class UserChangeRefused : public DatabaseError {
+ public:
+  enum class Reason { Exists, NoSuchUser, EmptyName, LastAdministrator, AdminIsAlwaysAdministrator };
+  UserChangeRefused(Reason why, const std::string& message) : DatabaseError(message), reason(why) {}
+  Reason reason;
+};
+
+// The user name that the administration pages reserve for the administrator.
+inline constexpr const char* kAdminUserName = "admin";
+// True for "admin" in any letter case: the rows such a login matches.
+bool IsAdminName(const std::string& username);
+
+struct ServerConfig {
+  int TCPport = kDefaultPort;
+  bool RemoteWeb = false;
+};
+
+struct UserRow {
+  std::string Username;
+  std::string PasswordHash;
+  bool Admin = false;
+};
+
+class ConfigDb {
+ public:
+  // Opens an existing database; throws DatabaseError when it is missing or
+  // unreadable. New password hashes are made with `hashing`.
+  static ConfigDb Open(const std::filesystem::path& file, PasswordHashing hashing = {});
+  // Makes a new database with the port 8074 and remote administration off.
+  // Refuses to replace an existing file; the file appears complete or not at all.
+  static void Create(const std::filesystem::path& file);
+
+  ConfigDb(ConfigDb&&) noexcept;
+  ConfigDb& operator=(ConfigDb&&) noexcept;
+  ~ConfigDb();
+
+  // The first row of tbCfg.
+  ServerConfig ReadConfig();
+  // Both change every row of tbCfg.
+  void SaveRemoteWeb(bool remote_web);
+  void SaveConfig(int port, bool remote_web);
+
+  // Rows whose user name matches without regard to letter case.
+  std::vector<UserRow> FindUsers(const std::string& username);
+  // Every user, by name; the password hashes are left empty.
+  std::vector<UserRow> ListUsers();
+  // The user "admin" (in any letter case) is always an administrator, so the
+  // pages' rule (the name) and the login rule (the flag) agree. The last
+  // administrator can be neither removed nor demoted.
+  void AddUser(const std::string& username, const std::string& password, bool admin);
+  void SetPassword(const std::string& username, const std::string& password);
+  void SetAdmin(const std::string& username, bool admin);
+  void RemoveUser(const std::string& username);
+  const PasswordHashing& Hashing() const { return hashing_; }
+
+ private:
+  ConfigDb(sqlite3* db, PasswordHashing hashing)
+      : db_(db), mutex_(std::make_unique<std::mutex>()), hashing_(hashing) {}
+  void Execute(const char* sql);
+  // The user's Admin flag; throws UserChangeRefused when there is no such user.
+  bool RequireUser(const std::string& username);
+  void RefuseLastAdministrator(const std::string& username);
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<std::mutex> mutex_;
+  PasswordHashing hashing_;
+};
+
+}  // namespace dedi::service
