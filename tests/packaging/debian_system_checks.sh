@@ -17,7 +17,9 @@ example=$4
 
 log=$(mktemp -d "${TMPDIR:-/tmp}/dedi-debian-checks.XXXXXX")
 trap 'rm -rf "$log"' EXIT
+# shellcheck disable=SC2034 # read by named_checks.sh
 check_output=$log
+# shellcheck source=tests/packaging/named_checks.sh
 . "$(dirname "$0")/named_checks.sh"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
@@ -128,6 +130,7 @@ check service_files service_files
 # 8074 and the loopback are this test's own, and calls FUNCTION with the
 # service's process id and ARGs once the home page answers.
 with_service() {
+  # shellcheck disable=SC2163 # exports the function named by $1
   export -f "$1"
   export root log
   unshare --net bash -c '
@@ -161,7 +164,7 @@ remove_keeps_data() {
 check remove_keeps_data remove_keeps_data
 reinstall() {
   install_packages | tee "$log/reinstall.out"
-  ! grep -q 'created /var/lib' "$log/reinstall.out"
+  if grep 'created /var/lib' "$log/reinstall.out"; then return 1; fi
   apt_in_root install --reinstall --no-install-recommends "${packages[@]}"
 }
 check reinstall_keeps_database reinstall
@@ -212,7 +215,7 @@ upgrade_keeps_data() {
     [ "$(in_root dpkg-query -W -f '${Version}' "$package")" = "$next_version" ] ||
       { echo "$package was not upgraded to $next_version"; return 1; }
   done
-  ! grep -q 'created /var/lib' "$log/upgrade.out"
+  if grep 'created /var/lib' "$log/upgrade.out"; then return 1; fi
   [ "$(admin_password)" = "$password" ]
   grep -qx "# a site's own setting" "$root/etc/dedi/THLwebService.conf"
   with_service login_as_admin "$password"

@@ -26,7 +26,9 @@ keyring="$packages/apt/dedi-archive-keyring.gpg"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dedi-signatures.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck disable=SC2034 # read by named_checks.sh
 check_output=$work
+# shellcheck source=tests/packaging/named_checks.sh
 . "$(dirname "$0")/named_checks.sh"
 
 # A good Authenticode signature: the chain ends at the CA, the digests are
@@ -34,10 +36,14 @@ check_output=$work
 # exit status alone passes a signature whose time-stamp fails).
 authenticode_ok() {
   local report
-  report=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$ca" -in "$1" 2>&1) || { echo "$report"; return 1; }
-  grep -q '^Message digest algorithm  : SHA256' <<<"$report" &&
+  if report=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$ca" -in "$1" 2>&1) &&
+    grep -q '^Message digest algorithm  : SHA256' <<<"$report" &&
     grep -q '^Timestamp Server Signature verification: ok' <<<"$report" &&
-    grep -q '^Signature verification: ok' <<<"$report" || { echo "$report"; return 1; }
+    grep -q '^Signature verification: ok' <<<"$report"; then
+    return 0
+  fi
+  echo "$report"
+  return 1
 }
 is_pe() { [ "$(file -b --mime-type "$1")" = application/vnd.microsoft.portable-executable ]; }
 # Every PE file under FOLDER is signed; EXPECTED names (paths below FOLDER)
@@ -75,7 +81,7 @@ tampered_fails() {
   cp "$1" "$work/tampered"
   local offset=$(($(stat -c %s "$1") / 2)) byte
   byte=$(od -An -tu1 -j "$offset" -N1 "$1" | tr -d ' ')
-  printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of="$work/tampered" bs=1 seek="$offset" conv=notrunc status=none
+  printf '%b' "\\0$(printf %03o $(((byte + 1) % 256)))" | dd of="$work/tampered" bs=1 seek="$offset" conv=notrunc status=none
   local report status=0
   report=$(osslsigncode verify -CAfile "$ca" -TSA-CAfile "$ca" -in "$work/tampered" 2>&1) || status=$?
   grep 'MISMATCH' <<<"$report"

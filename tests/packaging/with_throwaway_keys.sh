@@ -74,8 +74,8 @@ gpg --batch --quiet --pinentry-mode loopback --passphrase-fd 3 \
   3<<<"$DEDI_RELEASE_KEY_PASSPHRASE" 2>/dev/null
 DEDI_RELEASE_KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
 
-export DEDI_AUTHENTICODE_PKCS12="$keys/signer.p12" DEDI_AUTHENTICODE_PASSWORD
-export DEDI_AUTHENTICODE_TIMESTAMP_URL="http://127.0.0.1:$(cat tsa.port)/"
+export DEDI_AUTHENTICODE_PKCS12="$keys/signer.p12" DEDI_AUTHENTICODE_PASSWORD DEDI_AUTHENTICODE_TIMESTAMP_URL
+DEDI_AUTHENTICODE_TIMESTAMP_URL="http://127.0.0.1:$(cat tsa.port)/"
 export DEDI_RELEASE_KEY DEDI_RELEASE_KEY_PASSPHRASE
 export DEDI_TEST_SIGNING_CA="$keys/ca.pem"
 echo "with_throwaway_keys: code-signing CA, certificate and time-stamp authority ($DEDI_AUTHENTICODE_TIMESTAMP_URL), release key $DEDI_RELEASE_KEY"
