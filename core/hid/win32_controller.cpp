@@ -1,9 +1,10 @@
 // Real keys on Windows: HID interfaces from a HidInterfaceSource (the
-// configuration manager's), opened as files and driven through hid.dll.
-// Arrivals and removals come as the source's notification, which sets a flag
-// the registry takes at its next call, so no window or message loop is
-// needed; where the system has no such notification, each call compares the
-// list of present HID interfaces with the last one instead.
+// configuration manager's), opened as files when they are listed, held while
+// they are present and driven through hid.dll. Arrivals and removals come as
+// the source's notification, which sets a flag the registry takes at its next
+// call; where the system has no notification (or none can reach the calling
+// thread), each call compares the list of present HID interfaces with the
+// last one instead.
 #include <windows.h>
 
 // MinGW's HID headers declare C functions without extern "C"; hidsdi.h
@@ -16,11 +17,13 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dedi/hid.h"
 #include "dedi/win32_hid.h"
+#include "hid_trace.h"
 
 namespace dedi {
 namespace {
@@ -66,8 +69,9 @@ USHORT FeatureReportLength(HANDLE handle) {
 
 class Win32HidDevice final : public HidDevice {
  public:
-  Win32HidDevice(HANDLE handle, const HIDD_ATTRIBUTES& attributes)
-      : handle_(handle),
+  Win32HidDevice(std::wstring path, HANDLE handle, const HIDD_ATTRIBUTES& attributes)
+      : path_(std::move(path)),
+        handle_(handle),
         vendor_id_(attributes.VendorID),
         product_id_(attributes.ProductID),
         release_(attributes.VersionNumber),
@@ -109,6 +113,11 @@ class Win32HidDevice final : public HidDevice {
     return true;
   }
 
+  const std::wstring& path() const { return path_; }
+  // The ids through the held handle; false once the device has gone, even
+  // when another has come under the same path.
+  bool Answers(HIDD_ATTRIBUTES& attributes) const { return HidD_GetAttributes(handle_.get(), &attributes); }
+
  private:
   // A zeroed buffer of the report's length, or of the device's feature
   // report length when that is longer.
@@ -116,6 +125,7 @@ class Win32HidDevice final : public HidDevice {
     return std::vector<std::uint8_t>(std::max<std::size_t>(length, feature_length_), 0);
   }
 
+  std::wstring path_;
   Handle handle_;
   std::uint16_t vendor_id_;
   std::uint16_t product_id_;
@@ -128,37 +138,52 @@ class Win32HidController final : public HidController {
  public:
   explicit Win32HidController(std::unique_ptr<HidInterfaceSource> source) : source_(std::move(source)) {
     notified_ = source_->watch([this] { changed_.store(true); });
-    if (!notified_) present_ = source_->list();
+    if (!notified_) {
+      hid_trace("arrivals and removals: each call compares the list of HID interfaces");
+      present_ = source_->list();
+    }
   }
 
+  // One listing per rebuild serves every product id; keys still present
+  // keep their device object and open handle.
   std::vector<HidDevice*> check_out(std::uint16_t vendor_id, std::uint16_t product_id) override {
+    if (!listing_) StartRebuild();
     std::vector<HidDevice*> found;
-    for (const std::wstring& path : source_->list()) {
-      // No access rights are needed to read the ids, and keyboards or mice
-      // that refuse to be opened for reading still answer them.
-      HIDD_ATTRIBUTES attributes{};
-      attributes.Size = sizeof attributes;
-      {
-        const Handle probe(OpenInterface(path, 0));
-        if (!probe.valid() || !HidD_GetAttributes(probe.get(), &attributes)) continue;
+    std::size_t opened = 0;
+    for (const Listed& listed : *listing_) {
+      if (listed.attributes.VendorID != vendor_id || listed.attributes.ProductID != product_id) continue;
+      auto kept = std::find_if(held_.begin(), held_.end(),
+                               [&](const Held& h) { return !h.checked_out && h.device->path() == listed.path; });
+      if (kept == held_.end()) {
+        HANDLE handle = OpenInterface(listed.path, GENERIC_READ | GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE) continue;
+        held_.push_back(Held{std::make_unique<Win32HidDevice>(listed.path, handle, listed.attributes), false});
+        kept = held_.end() - 1;
+        ++opened;
       }
-      if (attributes.VendorID != vendor_id || attributes.ProductID != product_id) continue;
-      HANDLE handle = OpenInterface(path, GENERIC_READ | GENERIC_WRITE);
-      if (handle == INVALID_HANDLE_VALUE) continue;
-      devices_.push_back(std::make_unique<Win32HidDevice>(handle, attributes));
-      found.push_back(devices_.back().get());
+      kept->checked_out = true;
+      found.push_back(kept->device.get());
     }
+    hid_trace_check_out(vendor_id, product_id, found.size(), opened);
     return found;
   }
 
-  void check_in_all() override { devices_.clear(); }
+  // Devices that have gone are closed at the next check-out, which lists.
+  void check_in_all() override {
+    for (Held& h : held_) h.checked_out = false;
+    listing_.reset();
+  }
 
   // Listing every HID interface of the machine costs milliseconds, so with
   // a notification a call only reads the flag.
   bool take_device_change() override {
-    if (notified_) return changed_.exchange(false);
+    if (notified_ && source_->deliver_pending()) {
+      if (!changed_.exchange(false)) return false;
+      present_.reset();  // calls on other threads compare from scratch
+      return true;
+    }
     std::vector<std::wstring> now = source_->list();
-    if (now == present_) return false;
+    if (present_ && now == *present_) return false;
     present_ = std::move(now);
     return true;
   }
@@ -168,10 +193,44 @@ class Win32HidController final : public HidController {
   bool take_data_error() override { return false; }
 
  private:
+  struct Listed {
+    std::wstring path;
+    HIDD_ATTRIBUTES attributes;
+  };
+  struct Held {
+    std::unique_ptr<Win32HidDevice> device;
+    bool checked_out;
+  };
+
+  // Lists the present interfaces with their ids: a held device answers
+  // through its own handle, any other interface is opened without access
+  // rights (keyboards and mice that refuse to be opened for reading still
+  // answer then). Held devices that no longer answer are closed.
+  void StartRebuild() {
+    listing_.emplace();
+    std::vector<const Win32HidDevice*> alive;
+    for (std::wstring& path : source_->list()) {
+      HIDD_ATTRIBUTES attributes{};
+      attributes.Size = sizeof attributes;
+      const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.device->path() == path; });
+      if (held != held_.end() && held->device->Answers(attributes)) {
+        alive.push_back(held->device.get());
+      } else {
+        const Handle probe(OpenInterface(path, 0));
+        if (!probe.valid() || !HidD_GetAttributes(probe.get(), &attributes)) continue;
+      }
+      listing_->push_back(Listed{std::move(path), attributes});
+    }
+    std::erase_if(held_, [&](const Held& h) {
+      return !h.checked_out && std::find(alive.begin(), alive.end(), h.device.get()) == alive.end();
+    });
+  }
+
   std::atomic<bool> changed_{false};
   bool notified_ = false;
-  std::vector<std::wstring> present_;  // the last listing, without a notification
-  std::vector<std::unique_ptr<Win32HidDevice>> devices_;
+  std::optional<std::vector<std::wstring>> present_;  // the last listing compared
+  std::optional<std::vector<Listed>> listing_;        // this rebuild's
+  std::vector<Held> held_;
   // Last, so it goes first: its notification writes changed_.
   std::unique_ptr<HidInterfaceSource> source_;
 };

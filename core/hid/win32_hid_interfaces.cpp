@@ -1,5 +1,6 @@
 // The system's HID interfaces on Windows: listed by the configuration manager
-// (cfgmgr32), arrivals and removals told by its notification.
+// (cfgmgr32), arrivals and removals told by its notification where the system
+// has it, else by window messages (win32_device_change_window).
 #include <windows.h>
 
 #include <cfgmgr32.h>
@@ -9,8 +10,11 @@ extern "C" {
 }
 
 #include <cwchar>
+#include <string>
 
 #include "dedi/win32_hid.h"
+#include "hid_trace.h"
+#include "win32_device_change_window.h"
 
 namespace dedi {
 namespace {
@@ -60,12 +64,29 @@ class SystemHidInterfaces final : public HidInterfaceSource {
   }
 
   bool watch(std::function<void()> changed) override {
+    if (registration_ || window_) return false;
+    if (WatchConfigurationManager(changed)) {
+      hid_trace("arrivals and removals: CM_Register_Notification");
+      return true;
+    }
+    window_ = DeviceChangeWindow::Create(HidInterfaceClass(), std::move(changed));
+    if (window_) {
+      hid_trace("arrivals and removals: RegisterDeviceNotificationW, WM_DEVICECHANGE to a message-only window of "
+                "thread " + std::to_string(window_->thread()) + " (no CM_Register_Notification)");
+    }
+    return window_ != nullptr;
+  }
+
+  bool deliver_pending() override { return !window_ || window_->Deliver(); }
+
+ private:
+  bool WatchConfigurationManager(const std::function<void()>& changed) {
     // Looked up at run time: the DLLs must still load where it is missing
     // (before Windows 8, and in Wine 8).
     const auto register_notification = CfgmgrFunction<RegisterNotification>("CM_Register_Notification");
     unregister_ = CfgmgrFunction<UnregisterNotification>("CM_Unregister_Notification");
-    if (!register_notification || !unregister_ || registration_) return false;
-    changed_ = std::move(changed);
+    if (!register_notification || !unregister_) return false;
+    changed_ = changed;
     CM_NOTIFY_FILTER filter{};
     filter.cbSize = sizeof filter;
     filter.FilterType = CM_NOTIFY_FILTER_TYPE_DEVICEINTERFACE;
@@ -83,7 +104,6 @@ class SystemHidInterfaces final : public HidInterfaceSource {
     return true;
   }
 
- private:
   static DWORD CALLBACK Notified(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION action, PCM_NOTIFY_EVENT_DATA,
                                  DWORD) {
     if (action == CM_NOTIFY_ACTION_DEVICEINTERFACEARRIVAL || action == CM_NOTIFY_ACTION_DEVICEINTERFACEREMOVAL) {
@@ -95,6 +115,7 @@ class SystemHidInterfaces final : public HidInterfaceSource {
   std::function<void()> changed_;
   UnregisterNotification unregister_ = nullptr;
   HCMNOTIFICATION registration_ = nullptr;
+  std::unique_ptr<DeviceChangeWindow> window_;
 };
 
 }  // namespace

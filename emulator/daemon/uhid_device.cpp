@@ -72,7 +72,8 @@ std::string UhidOpenError(int error_number) {
   }
 }
 
-UhidDevice::UhidDevice(KeyTable& table, const DeviceInfo& key) : table_(table), handle_(key.handle) {
+UhidDevice::UhidDevice(KeyTable& table, const DeviceInfo& key)
+    : table_(table), handle_(key.handle), serial_(ToUtf8(key.serial)) {
   uhid_ = ::open(kUhidPath, O_RDWR | O_CLOEXEC);
   if (uhid_ < 0) throw std::runtime_error(UhidOpenError(errno));
   stop_ = ::eventfd(0, EFD_CLOEXEC);
@@ -97,41 +98,65 @@ UhidDevice::UhidDevice(KeyTable& table, const DeviceInfo& key) : table_(table), 
     const int error = errno;
     ::close(stop_);
     ::close(uhid_);
-    throw std::runtime_error("the kernel refused the UHID device of key " + ToUtf8(key.serial) + ": " +
-                             std::strerror(error));
+    throw std::runtime_error("the kernel refused the UHID device of key " + serial_ + ": " + std::strerror(error));
   }
   thread_ = std::thread([this] { Serve(); });
 }
 
 UhidDevice::~UhidDevice() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
+  Remove();
   thread_.join();
-  uhid_event destroy{};
-  destroy.type = UHID_DESTROY;
-  Send(destroy);
   ::close(uhid_);
   ::close(stop_);
 }
 
+void UhidDevice::Remove() {
+  if (removed_.exchange(true)) return;
+  // The kernel serialises writes to the device: this one may overtake the
+  // serving thread's answer, which then finds the device gone.
+  uhid_event destroy{};
+  destroy.type = UHID_DESTROY;
+  Send(destroy);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
+}
+
 void UhidDevice::Serve() {
   pollfd fds[2] = {{uhid_, POLLIN, 0}, {stop_, POLLIN, 0}};
-  while (true) {
+  const char* failure = nullptr;
+  int error = 0;
+  for (;;) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      failure = "poll";
+      error = errno;
+      break;
     }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents & (POLLERR | POLLHUP)) return;
+    if (fds[1].revents != 0) break;
+    if (fds[0].revents & (POLLERR | POLLHUP)) {
+      failure = "poll";
+      error = EIO;
+      break;
+    }
     if (!(fds[0].revents & POLLIN)) continue;
     uhid_event request{};
     const ssize_t got = ::read(uhid_, &request, sizeof request);
     if (got < static_cast<ssize_t>(sizeof request.type)) {
       if (got < 0 && errno == EINTR) continue;
-      return;
+      failure = "read";
+      error = got < 0 ? errno : EIO;
+      break;
     }
     Answer(request);
   }
+  // A device whose requests can no longer be read would stay present but
+  // silent, every transfer waiting out the kernel's time-out: it goes.
+  if (failure && !removed_) {
+    std::fprintf(stderr, "dedi-emulator: key %s: %s on %s failed (%s); its kernel device is removed until the key is "
+                 "unplugged and plugged in again\n", serial_.c_str(), failure, kUhidPath, std::strerror(error));
+    Remove();
+  }
+  ended_ = true;
 }
 
 // Transfers take their time from the key table (latency, busy holds, faults);
@@ -171,7 +196,8 @@ void UhidDevice::Answer(const uhid_event& request) {
 }
 
 void UhidDevice::Send(const uhid_event& event) {
-  if (::write(uhid_, &event, sizeof event) < 0) {
+  // Answers after the device's removal have nobody to go to.
+  if (::write(uhid_, &event, sizeof event) < 0 && (event.type == UHID_DESTROY || !removed_)) {
     std::fprintf(stderr, "dedi-emulator: writing to %s: %s\n", kUhidPath, std::strerror(errno));
   }
 }

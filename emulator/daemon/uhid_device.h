@@ -3,6 +3,8 @@
 // kernel's feature-report requests are answered by the key table.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -16,6 +18,11 @@ namespace dedi::emulator {
 
 inline constexpr const char* kUhidPath = "/dev/uhid";
 
+// The kernel waits 5 s for a UHID device's answer and then fails the
+// transfer; an answer must come before that, or it would be taken for the
+// kernel's next request. The key table's transfer time-out is kept below it.
+inline constexpr std::chrono::milliseconds kUhidTransferTimeout{4500};
+
 // Why /dev/uhid could not be opened, in words a user can act on.
 std::string UhidOpenError(int error_number);
 
@@ -24,10 +31,17 @@ class UhidDevice {
   // Creates the device; throws std::runtime_error when /dev/uhid cannot be
   // opened or refuses the device.
   UhidDevice(KeyTable& table, const DeviceInfo& key);
-  // Destroys the device: programs that hold it open see it go.
+  // Waits for a transfer in progress to end (see Remove).
   ~UhidDevice();
   UhidDevice(const UhidDevice&) = delete;
   UhidDevice& operator=(const UhidDevice&) = delete;
+
+  // Destroys the kernel's device at once: programs that hold it open see it
+  // go, and a transfer of theirs in progress fails. The key's own answer to
+  // it is thrown away when it comes; nothing waits for it.
+  void Remove();
+  // The device is gone from the kernel and its thread has ended.
+  bool Ended() const { return ended_; }
 
  private:
   void Serve();
@@ -36,8 +50,11 @@ class UhidDevice {
 
   KeyTable& table_;
   const std::uint32_t handle_;
+  const std::string serial_;
   int uhid_ = -1;
   int stop_ = -1;  // eventfd that ends Serve()
+  std::atomic<bool> removed_{false};
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 

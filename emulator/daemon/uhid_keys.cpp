@@ -23,15 +23,22 @@ UhidKeys::UhidKeys(KeyTable& table) : table_(table) {
 
 UhidKeys::~UhidKeys() {
   std::lock_guard lock(mutex_);
+  for (auto& [handle, device] : devices_) device->Remove();
   devices_.clear();
+  removed_.clear();
 }
 
 void UhidKeys::Create(const DeviceInfo& key) { devices_[key.handle] = std::make_unique<UhidDevice>(table_, key); }
 
 void UhidKeys::Apply(const DeviceEvent& event) {
   std::lock_guard lock(mutex_);
+  std::erase_if(removed_, [](const auto& device) { return device->Ended(); });
   if (event.kind == DeviceEventKind::kRemoved) {
-    devices_.erase(event.handle);
+    const auto found = devices_.find(event.handle);
+    if (found == devices_.end()) return;
+    found->second->Remove();
+    removed_.push_back(std::move(found->second));
+    devices_.erase(found);
     return;
   }
   // Events of two control requests may come in either order: a key unplugged

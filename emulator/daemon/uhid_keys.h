@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "dedi/emulator_protocol.h"
 #include "key_table.h"
@@ -31,6 +32,9 @@ class UhidKeys {
   KeyTable& table_;
   std::mutex mutex_;
   std::map<std::uint32_t, std::unique_ptr<UhidDevice>> devices_;  // by handle
+  // Unplugged keys' devices whose thread may still finish a transfer:
+  // unplugging never waits for one. Freed once ended, or at the end.
+  std::vector<std::unique_ptr<UhidDevice>> removed_;
 };
 
 }  // namespace dedi::emulator

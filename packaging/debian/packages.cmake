@@ -50,12 +50,17 @@ set(text_keywright "keywright sets a key's credentials, identity, AES key, data 
 data permission table, keeps them in configuration template files and
 programs keys from them, in Farsi or English.")
 
+# The library's package carries the udev rule and the group that give access
+# to keys: every package of a program that uses keys depends on it.
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
+set(CPACK_COMPONENT_SERVICE_DEPENDS library)
+set(CPACK_COMPONENT_KEYWRIGHT_DEPENDS library)
 set(CPACK_COMPONENT_PYTHON_DEPENDS library)
 set(CPACK_COMPONENT_TOOLS_DEPENDS library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "systemd")
-set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "passwd")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "udev")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-core")
 # The library's cache is refreshed by libc's trigger, not by scripts. Only
@@ -63,7 +68,8 @@ set(CPACK_DEBIAN_KEYWRIGHT_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto
 # dedi-emulator's private folder must not).
 configure_file(${DEDI_DEBIAN_DIR}/libltarskhidlock9/shlibs.in ${CMAKE_CURRENT_BINARY_DIR}/shlibs @ONLY)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-    ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers ${CMAKE_CURRENT_BINARY_DIR}/shlibs)
+    ${DEDI_DEBIAN_DIR}/libltarskhidlock9/postinst ${DEDI_DEBIAN_DIR}/libltarskhidlock9/triggers
+    ${CMAKE_CURRENT_BINARY_DIR}/shlibs)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/postinst ${DEDI_DEBIAN_DIR}/python3-dedi-hidlock/prerm)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA

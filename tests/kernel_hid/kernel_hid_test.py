@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Virtual keys through a real kernel's HID stack: boots the test guest (see
-make_guest_image.sh) and runs guest_test.sh there against a build's programs,
-which reach the keys of `dedi-emulator --uhid` through hidraw and hidapi.
+make_guest_image.sh) with systemd and runs guest_test.sh there against the
+Debian packages of a build (the library's, the tools' and the service's),
+whose programs reach the keys of `dedi-emulator --uhid` through hidraw and
+hidapi.
 
 usage: kernel_hid_test.py --image DIR --build DIR --emulator PROGRAM [--timeout S]
 
---build is the build tree whose dedi-key, THLwebService and library are
-tested (a build users install); --emulator is a dedi-emulator program."""
+--build is the build tree whose packages are tested (a build users install,
+configured with the prefix /usr); --emulator is a dedi-emulator program."""
 
 import argparse
 import glob
@@ -35,6 +37,17 @@ def install_library(build, prefix):
     if not found:
         raise AssertionError("the installed library has no LTarskHIDLock.pc")
     return os.path.dirname(found[0])
+
+
+def build_packages(build, share):
+    """The Debian packages a key user installs, as make-packages.sh makes them."""
+    out = os.path.join(share, "debs")
+    run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out,
+         "-D", "CPACK_COMPONENTS_ALL=library;tools;service"])
+    debs = glob.glob(os.path.join(out, "*.deb"))
+    if len(debs) != 3:
+        raise AssertionError("cpack made %s, not the three packages" % debs)
+    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
 
 
 def build_programs(pkgconfig, share):
@@ -92,20 +105,15 @@ def main():
     share = tempfile.mkdtemp(prefix="dedi-kernel-hid-")
     os.chmod(share, 0o755)  # the guest's users other than root run programs from it
     try:
-        dist = os.path.join(share, "dist")
-        build_programs(install_library(args.build, dist), share)
-        os.makedirs(os.path.join(dist, "bin"), exist_ok=True)
-        for program in ("tools/dedi-key", "service/THLwebService"):
-            shutil.copy2(os.path.join(args.build, program), os.path.join(dist, "bin"))
+        # The programs are built against the library of the build; in the
+        # guest they load it from its package.
+        build_programs(install_library(args.build, os.path.join(share, "dist")), share)
+        shutil.rmtree(os.path.join(share, "dist"))
+        build_packages(args.build, share)
         shutil.copy2(args.emulator, os.path.join(share, "dedi-emulator"))
         demo_state(args.emulator, share)
-        shutil.copy2(os.path.join(SOURCE, "packaging", "70-tarsk-dedi.rules"), share)
+        shutil.copy2(os.path.join(SOURCE, "packaging", "THLwebService.conf"), share)
         shutil.copy2(os.path.join(HERE, "guest_test.sh"), os.path.join(share, "test.sh"))
-        # The guest runs as root on the share; the library goes where the guest looks.
-        for lib in glob.glob(os.path.join(dist, "lib*", "**", "libLTarskHIDLock.so*"), recursive=True):
-            if os.path.dirname(lib) != os.path.join(dist, "lib"):
-                os.makedirs(os.path.join(dist, "lib"), exist_ok=True)
-                shutil.copy2(lib, os.path.join(dist, "lib"), follow_symlinks=False)
 
         status = subprocess.run([os.path.join(HERE, "run_guest.sh"), args.image, share, str(args.timeout)]).returncode
         log = os.path.join(share, "guest.log")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the guest for the real-kernel HID tests: a Debian 12 root with a stock
-# kernel (UHID as a module, hidraw built in), udev and the run-time libraries of
-# our programs, as an ext4 image beside the kernel and initrd.
+# kernel (UHID as a module, hidraw built in), systemd, udev and what our
+# packages depend on, as an ext4 image beside the kernel and initrd.
 #   usage: make_guest_image.sh OUTDIR     (writes root.img, vmlinuz, initrd.img)
-# The guest boots into guest_init.sh, which runs the test the host shares.
+# The guest boots with systemd into dedi-guest-test.service, which runs
+# guest_run.sh and with it the test the host shares.
 # Packages come from this machine's apt sources. Needs root (mmdebstrap, mke2fs -d).
 set -euo pipefail
 
@@ -13,8 +14,8 @@ work=$(mktemp -d "$out/.root.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 packages=(
-  mount udev kmod iproute2 linux-image-amd64
-  # what the programs under test load
+  mount systemd udev kmod iproute2 passwd linux-image-amd64
+  # what the packages under test depend on
   libhidapi-hidraw0 libudev1 libcpp-httplib0.11 libsqlite3-0 libsodium23 libssl3
 )
 sources=()
@@ -29,7 +30,9 @@ mmdebstrap --variant=apt --include="$(IFS=,; echo "${packages[*]}")" \
   --aptopt='Acquire::Check-Valid-Until "false"' \
   --dpkgopt='path-exclude=/usr/share/{doc,man,locale}/*' \
   bookworm "$work/root" "${sources[@]}" </dev/null
-install -m 0755 "$(dirname "$0")/guest_init.sh" "$work/root/sbin/dedi-test-init"
+here=$(dirname "$0")
+install -m 0755 "$here/guest_run.sh" "$work/root/usr/local/sbin/dedi-guest-run"
+install -m 0644 "$here/dedi-guest-test.service" "$work/root/etc/systemd/system/"
 cp "$work"/root/boot/vmlinuz-* "$out/vmlinuz"
 cp "$work"/root/boot/initrd.img-* "$out/initrd.img"
 mke2fs -q -F -t ext4 -d "$work/root" "$out/root.img.tmp" 1G

@@ -13,13 +13,16 @@ limit=${3:-600}
 rm -f "$share/guest.status" "$share/guest.log"
 
 # This machine's KVM cannot run a stock guest kernel: software emulation only.
-# No network card: the guest has loopback only.
+# No network card: the guest has loopback only. Under software emulation on a
+# busy host the kernel's check of the timer interrupt can fail and stop the
+# boot ("IO-APIC + timer doesn't work"): no_timer_check skips it, as virtual
+# machines do.
 started=$(date +%s)
 status=0
 timeout --kill-after=10 "$limit" qemu-system-x86_64 -accel tcg -m 1024 -smp 2 \
   -nographic -no-reboot -monitor none -serial "file:$share/console.log" \
   -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-  -append "root=/dev/vda rw init=/sbin/dedi-test-init console=ttyS0 panic=-1 quiet" \
+  -append "root=/dev/vda rw console=ttyS0 panic=-1 quiet no_timer_check init=/lib/systemd/systemd systemd.unit=dedi-guest-test.service systemd.firstboot=off" \
   -drive "file=$image/root.img,format=raw,if=virtio,cache=unsafe,snapshot=on" \
   -virtfs "local,path=$share,mount_tag=share,security_model=none,id=share" \
   -nic none </dev/null || status=$?

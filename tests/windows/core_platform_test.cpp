@@ -4,6 +4,13 @@
 // removals.
 #include <windows.h>
 
+#include <dbt.h>
+// MinGW's HID headers declare C functions without extern "C".
+extern "C" {
+#include <hidsdi.h>
+}
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -193,12 +200,13 @@ dedi::TclsHID RegistryOver(const std::shared_ptr<InterfaceLog>& log, bool offers
 }
 
 // With a notification, calls list nothing; each notified change, however
-// many come before the next call and from whatever thread, is one rebuild.
+// many come before the next call and from whatever thread, is one rebuild,
+// and a rebuild lists once for both product ids.
 void ChangesByNotification() {
   const auto log = std::make_shared<InterfaceLog>();
   dedi::TclsHID core = RegistryOver(log, true);
   const int per_rebuild = log->listings;  // the first list, built at once
-  CHECK(per_rebuild > 0);
+  CHECK_EQ(per_rebuild, 1);
   CHECK(log->notify != nullptr);
   if (!log->notify) return;
   for (int i = 0; i < 10; ++i) CallsOfAnApplication(core);
@@ -238,21 +246,164 @@ void ChangesByListingWithoutNotification() {
   CHECK_EQ(log->listings, listings + 1);
 }
 
-// What the system under test offers: Windows 8 and later have the
-// configuration manager's notification, Wine 8 lacks it (the controller
-// then lists on every call, as checked above).
-void SystemNotification() {
-  const auto system = dedi::make_system_hid_interfaces();
-  const bool offered = system->watch([] {});
-  std::printf("HID interface notification (CM_Register_Notification): %s\n", offered ? "offered" : "not offered");
+bool SystemHasConfigurationManagerNotification() {
   HMODULE cfgmgr = GetModuleHandleW(L"cfgmgr32.dll");
-  CHECK_EQ(offered, cfgmgr != nullptr && GetProcAddress(cfgmgr, "CM_Register_Notification") != nullptr);
+  return cfgmgr != nullptr && GetProcAddress(cfgmgr, "CM_Register_Notification") != nullptr;
+}
+
+HWND DeviceChangeWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, dedi::kDeviceChangeWindowClass, nullptr); }
+
+// What the system under test offers: Windows 8 and later have the
+// configuration manager's notification; where it is missing (Windows 7,
+// Wine 8) a message-only window of the calling thread takes the system's
+// WM_DEVICECHANGE instead.
+void SystemNotificationRoute() {
+  const bool configuration_manager = SystemHasConfigurationManagerNotification();
+  {
+    const auto system = dedi::make_system_hid_interfaces();
+    CHECK(system->watch([] {}));
+    const HWND window = DeviceChangeWindow();
+    std::printf("HID interface notification: %s\n",
+                configuration_manager ? "CM_Register_Notification"
+                : window              ? "RegisterDeviceNotificationW, window messages (no CM_Register_Notification)"
+                                      : "none");
+    CHECK_EQ(window != nullptr, !configuration_manager);
+  }
+  CHECK(DeviceChangeWindow() == nullptr);
+}
+
+// The system's source with its listings counted.
+class CountedSystemInterfaces final : public dedi::HidInterfaceSource {
+ public:
+  explicit CountedSystemInterfaces(std::shared_ptr<InterfaceLog> log)
+      : log_(std::move(log)), system_(dedi::make_system_hid_interfaces()) {}
+  std::vector<std::wstring> list() override {
+    ++log_->listings;
+    return system_->list();
+  }
+  bool watch(std::function<void()> changed) override { return system_->watch(std::move(changed)); }
+  bool deliver_pending() override { return system_->deliver_pending(); }
+
+ private:
+  std::shared_ptr<InterfaceLog> log_;
+  std::unique_ptr<dedi::HidInterfaceSource> system_;
+};
+
+// WM_DEVICECHANGE as the system sends it: from another thread, with the
+// broadcast structure of a device interface in lParam (such messages cannot
+// be posted). The sender waits until the window's thread takes it.
+class SystemSender {
+ public:
+  SystemSender(HWND window, WPARAM event, const GUID& interface_class) : event_(event) {
+    data_.dbcc_size = sizeof data_;
+    data_.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    data_.dbcc_classguid = interface_class;
+    thread_ = std::thread([this, window] {
+      DWORD_PTR result = 0;
+      delivered_ = SendMessageTimeoutW(window, WM_DEVICECHANGE, event_, reinterpret_cast<LPARAM>(&data_),
+                                       SMTO_NORMAL, 10000, &result) != 0;
+    });
+    // Until the message waits for this thread.
+    for (int i = 0; i < 2000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+  }
+  // True when the window's thread took the message.
+  bool Finish() {
+    thread_.join();
+    return delivered_;
+  }
+
+ private:
+  WPARAM event_;
+  DEV_BROADCAST_DEVICEINTERFACE_W data_{};
+  std::atomic<bool> delivered_{false};
+  std::thread thread_;
+};
+
+GUID HidClass() {
+  GUID hid_class;
+  HidD_GetHidGuid(&hid_class);
+  return hid_class;
+}
+
+// The window route under a registry: the system's arrival or removal of a
+// HID interface makes the next call rebuild once and only once, whether that
+// call or the application's own message loop takes the message; other
+// device events rebuild nothing; calls on another thread, which the window's
+// messages cannot reach, compare listings instead.
+void WindowMessagesRebuildOnce() {
+  if (SystemHasConfigurationManagerNotification()) {
+    std::printf("the window route is not taken here: this system has CM_Register_Notification\n");
+    return;
+  }
+  const auto log = std::make_shared<InterfaceLog>();
+  dedi::CoreOptions options;
+  options.lock_name = UniqueName("window");
+  {
+    dedi::TclsHID core(dedi::make_win32_hid_controller(std::make_unique<CountedSystemInterfaces>(log)), options);
+    const HWND window = DeviceChangeWindow();
+    CHECK(window != nullptr);
+    if (!window) return;
+    CHECK_EQ(log->listings, 1);
+    for (int i = 0; i < 3; ++i) CallsOfAnApplication(core);
+    CHECK_EQ(log->listings, 1);
+
+    for (const WPARAM event : {WPARAM{DBT_DEVICEARRIVAL}, WPARAM{DBT_DEVICEREMOVECOMPLETE}}) {
+      SystemSender sender(window, event, HidClass());
+      const int before = log->listings;
+      CallsOfAnApplication(core);  // the first call takes the message
+      CHECK(sender.Finish());
+      CHECK_EQ(log->listings, before + 1);
+      CallsOfAnApplication(core);
+      CHECK_EQ(log->listings, before + 1);
+    }
+
+    // The application's message loop takes both; the next call rebuilds once.
+    {
+      const int before = log->listings;
+      SystemSender arrival(window, DBT_DEVICEARRIVAL, HidClass());
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      CHECK(arrival.Finish());
+      SystemSender removal(window, DBT_DEVICEREMOVECOMPLETE, HidClass());
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      CHECK(removal.Finish());
+      CHECK_EQ(log->listings, before);
+      CallsOfAnApplication(core);
+      CallsOfAnApplication(core);
+      CHECK_EQ(log->listings, before + 1);
+    }
+
+    // Another interface class, and events that are no arrival or removal.
+    const GUID other_class = {0x53f5630d, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}};
+    const int before = log->listings;
+    for (const auto& [event, interface_class] : {std::pair{WPARAM{DBT_DEVICEARRIVAL}, other_class},
+                                                 std::pair{WPARAM{DBT_DEVICEQUERYREMOVE}, HidClass()},
+                                                 std::pair{WPARAM{DBT_DEVICEREMOVEPENDING}, HidClass()}}) {
+      SystemSender sender(window, event, interface_class);
+      CallsOfAnApplication(core);
+      CHECK(sender.Finish());
+    }
+    CHECK_EQ(log->listings, before);
+
+    // Another thread: one listing per call, a rebuild for the first (what
+    // the window may have missed) and for none after.
+    std::thread other([&] {
+      core.GetDeviceCount();
+      CHECK_EQ(log->listings, before + 2);
+      core.GetDeviceCount();
+      CHECK_EQ(log->listings, before + 3);
+    });
+    other.join();
+  }
+  CHECK(DeviceChangeWindow() == nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--take") return TakeInChild(argv[2]);
+  // The backend says which route brings arrivals and removals.
+  _putenv("DEDI_HID_TRACE=1");
   NamedCharacterSets();
   AnsiCodePage();
   EventIsAutoResetAndStartsSignalled();
@@ -261,6 +412,7 @@ int main(int argc, char** argv) {
   RegistryOverTheWindowsBackend();
   ChangesByNotification();
   ChangesByListingWithoutNotification();
-  SystemNotification();
+  SystemNotificationRoute();
+  WindowMessagesRebuildOnce();
   return dedi::wintest::Finish("core_platform_test");
 }
