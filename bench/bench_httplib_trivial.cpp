@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Baseline for the service's load benchmark: the same HTTP library, thread
 // pool and keep-alive settings, answering a fixed body of the given size.
 #include <httplib.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Logins beside device-command traffic, measured in one run.
 
   login_flood.py   p50/p99 and requests per second of get_errno on 64

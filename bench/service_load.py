@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Load figures of the sharing service, measured with wrk in one run.
 
   service_load.py figures   requests per second, 64 kept-alive connections, of

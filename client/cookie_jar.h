@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cookies the service sets (its session cookie "IDHTTPSESSIONID"), kept
 // per host so that a session id is only ever sent back to the host that gave it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux transport: one cpp-httplib client kept alive per endpoint, with
 // OpenSSL for HTTPS.
 #include <httplib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows transport: WinHTTP, one session and one connection handle per
 // endpoint (WinHTTP keeps the connection itself alive between requests).
 #include <windows.h>

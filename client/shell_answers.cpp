@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dedi/shell_answers.h"
 
 #include <optional>

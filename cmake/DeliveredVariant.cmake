@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What the Windows installer ships. The Windows presets take virtual keys for
 # their tests, and what users install never does, so those builds also link
 # a second variant of each delivered DLL or program over the platform's keys

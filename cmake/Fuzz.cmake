@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # dedi_add_fuzz_target(NAME SOURCE LIBS...)
 # With DEDI_FUZZ the target links libFuzzer; otherwise it is built with a small
 # driver that replays the kept corpus fuzz/corpus/NAME, and ctest runs it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Manual pages of the installed programs, made by help2man from each
 # program's --help when it is built. Only builds users install make them
 # (the packages come from those); development builds skip the step.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # DEDI_SANITIZE=address;undefined turns the sanitizers on for every target.
 set(DEDI_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined)")
 if(DEDI_SANITIZE)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # dedi_add_type_library(TARGET BASENAME): the type library of an automation
 # server and the C/C++ header of its interfaces, both made by widl from
 # BASENAME.idl.in (configured with the caller's DEDI_* variables), and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Warnings are errors in our own code; third-party headers come in as system headers.
 add_library(dedi_warnings INTERFACE)
 target_compile_options(dedi_warnings INTERFACE

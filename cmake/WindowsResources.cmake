@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # dedi_add_version_resource(TARGET DESCRIPTION [SELF_REGISTERING]): the
 # version block Windows shows in a DLL's properties; SELF_REGISTERING marks a
 # COM server that regsvr32 can register.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 32-bit Windows with MinGW-w64: cmake --preset win32
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(DEDI_MINGW_TRIPLE i686-w64-mingw32)

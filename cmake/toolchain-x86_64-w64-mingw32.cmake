@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 64-bit Windows with MinGW-w64: cmake --preset win64
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(DEDI_MINGW_TRIPLE x86_64-w64-mingw32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The COM identity every automation class of these servers shares:
 // reference counting, the interfaces it hands out, IDispatch over the type
 // library, error-info support, class info and the object-safety options.

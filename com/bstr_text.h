@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Strings across the automation boundary: BSTRs in, BSTRs out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The class object of the server's class: every CreateInstance makes a new
 // object (multi-instance).
 #pragma once

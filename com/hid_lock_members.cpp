@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The members of _clsHIDLock: each clears its output, runs the core
 // operation the native library exports under the same name (with the same
 // gate and the same behaviour without a registry), stores the result and

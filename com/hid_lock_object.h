@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TclsHIDLock: the automation object behind clsHIDLock. Its COM identity
 // (IDispatch over the type library, object safety ...) is the shared
 // AutomationObject's; every member of _clsHIDLock forwards to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What makes this DLL the XTarskHIDLock server: its class clsHIDLock, and the
 // device registry that keeps it loaded (the registry and the selection live
 // in this module).

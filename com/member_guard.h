@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The boundary of every automation member: a fault that escapes the work
 // becomes E_UNEXPECTED with a COM error object (description: the fault's
 // message, source: the ProgID); device errors never get here, they travel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shapes of a member with an output: the output pointer is checked,
 // cleared before the work (a text output stays NULL when the work stores
 // nothing), then set from the work's result inside GuardMember.

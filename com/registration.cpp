@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DllRegisterServer and DllUnregisterServer: the embedded type library and
 // the class keys under HKEY_CLASSES_ROOT.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server's per-process state and the COM entry points that read it:
 // DllMain, DllGetClassObject and DllCanUnloadNow.
 #include "server_module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an in-process server keeps per process: its module handle, the count
 // of live objects and server locks that decides unloading, and its type
 // library (the embedded TYPELIB 1) with the type infos it describes. The

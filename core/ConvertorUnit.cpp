@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between the text forms of byte strings. A conversion that cannot
 // read its input returns nullopt so that the caller keeps its old result.
 #include "dedi/ConvertorUnit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Commands that program a key: passwords, main key, product identity, data
 // permission table, state bits, enable and reset.
 #include "dedi/admin_commands.h"

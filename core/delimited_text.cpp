@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's delimited-text reading (non-strict delimiter) and its
 // integer syntax, which every conversion of delimited input relies on.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Data memory, identity, status, cipher and secret operations. Each builds
 // its requests and reads its answers inside the frame of report_transport.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registry of plugged-in keys: list, cursor, selection and the texts of
 // the listed entries.
 #include <algorithm>

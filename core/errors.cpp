@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The English and Farsi texts of the error numbers. The Farsi texts use the
 // Arabic-script letters (yeh U+064A, kaf U+0643, ...) that every deliverable has
 // always sent, so they must not be "corrected" to the Persian forms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dedi/process_core.h"
 
 #include <memory>

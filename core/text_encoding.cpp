@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text to the byte encodings of the platform: the ANSI code page and the
 // character sets of the service's answers, through iconv.
 #include <iconv.h>

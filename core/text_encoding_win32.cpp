@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text to the byte encodings of the platform on Windows: the system's ANSI
 // code page and named character sets, through WideCharToMultiByte.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "aes_block.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads any service answer with every key the network client asks for and
 // checks what must hold for any input.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's parsing of outside input: a decoded request path as a device
 // command (name, fields, integer fields), an image name, a session cookie.
 #include <cstddef>

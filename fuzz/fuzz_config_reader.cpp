@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Configuration files come from anywhere: the reader must take any bytes,
 // as a ".TLC" or a ".XML" file, without faulting.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives every text conversion, the delimited-text splitter, the integer
 // reader, the encoders and the error tables with one input, and checks what
 // must hold for any input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A byte stream as the daemon (or the emulator backend) receives it: split
 // into frames, each decoded both as a request and as a reply. Whatever
 // decodes must encode back to the very bytes it came from; control requests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives the key tool's checks of typed values (vendor codes, passwords,
 // secrets, hexadecimal data, cipher blocks) with any text, and checks that
 // whatever they accept is what the library will read the way the user meant.

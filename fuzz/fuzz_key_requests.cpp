@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arbitrary transfer sequences against a virtual key, and arbitrary text
 // through its state loader. The first byte chooses: even = JSON state text,
 // odd = a key (bit 1: with a permission table, bit 2: sixteen-digit serial)

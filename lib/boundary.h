@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts and numbers across the library boundary: BSTR arguments in, result
 // variables out, numbers in full integer slots.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The six text conversions. They need no registry and never touch the error
 // number; a conversion that fails (or faults) leaves the result unchanged.
 #include <cstdint>

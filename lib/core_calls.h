@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exports' calls into the process core (dedi/process_core.h): the same
 // registry, gate and mutex as the automation members, and the library's own
 // rule for faults: one that escapes the core becomes error 16 and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exports that talk to the selected key: data memory, identity, status,
 // block cipher and secret. Each is the core operation behind the gate.
 #include <cstdint>

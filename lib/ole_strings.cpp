@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The string allocator callers use for texts that cross the library: a
 // 4-byte byte count, the UTF-16 units, a terminating zero unit; the pointer
 // handed out points at the first unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Exports that start and end the library, list and select keys and report
 // errors.
 #include "LTarskHIDLock.h"

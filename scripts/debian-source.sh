@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fetches one of Debian's source packages and unpacks it, for the third-party
 # code the Windows builds compile themselves (no registry ships it built for
 # MinGW):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs every Debian package the project builds, tests and runs with.
 # Idempotent; run as root (or through sudo). Set DEDI_DEPS=minimal to skip the
 # Windows cross tool chain, the desktop tool's fonts, translations and screenshot

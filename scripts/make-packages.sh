@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds what users install, into build/packages/:
 #   the Debian packages from the dist configuration, checked by lintian, and
 #   an apt repository of them (apt/, see make-apt-repository.sh);
@@ -91,11 +92,14 @@ windows_installer() {
   done
   mkdir -p "$out"
   local nsi=packaging/windows/dedi-setup.nsi
+  local notices="$PWD/build/win64/notices/installer"
+  packaging/third-party/notices.py windows installer "$notices"
   local stage
   stage=$(mktemp -d "$PWD/build/windows-stage.XXXXXX")
   # shellcheck disable=SC2064 # the folder is known now
   trap "rm -rf '$stage'" EXIT
-  stage_installer_files "$nsi" "$stage" WIN32_DIR="$PWD/build/win32" WIN64_DIR="$PWD/build/win64"
+  stage_installer_files "$nsi" "$stage" WIN32_DIR="$PWD/build/win32" WIN64_DIR="$PWD/build/win64" \
+    NOTICES_DIR="$notices"
   local signing=()
   if [ -n "${DEDI_AUTHENTICODE_PKCS12:-}" ]; then
     # The installer's payload, and the plug-ins it unpacks and runs while it
@@ -111,7 +115,7 @@ windows_installer() {
   fi
   local setup="$out/TarskHIDDedi-$version-setup.exe"
   makensis -V2 -DVERSION="$version" -DWIN32_DIR="$stage/WIN32_DIR" -DWIN64_DIR="$stage/WIN64_DIR" \
-    "${signing[@]}" -DOUTFILE="$setup" "$nsi"
+    -DNOTICES_DIR="$stage/NOTICES_DIR" "${signing[@]}" -DOUTFILE="$setup" "$nsi"
   ls -s --block-size=K "$setup"
   ./scripts/make-windows-sdk.sh --no-build --out "$out"
   [ -n "${DEDI_AUTHENTICODE_PKCS12:-}" ] || unsigned+=("the SDK's DLLs (DEDI_AUTHENTICODE_PKCS12 is not set)")

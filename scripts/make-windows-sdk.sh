@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the SDK for Windows application developers,
 # build/packages/LTarskHIDLock-<version>-windows-sdk.zip, from the DLLs users
 # install (build/win32/dist, build/win64/dist: no virtual keys):
@@ -7,7 +8,7 @@
 #   lib/       import libraries: lib*.dll.a for MinGW, *.lib for Microsoft's linker
 #   typelib/   the COM servers' type libraries
 #   examples/  the C example of the README
-#   README.txt
+#   README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt
 # Usage: make-windows-sdk.sh [--no-build] [--out DIR] [--win32 DIR] [--win64 DIR]
 # --no-build takes the Windows builds as they are (in build/win32 and
 # build/win64 unless named). JOBS sets the build's parallelism. The DLLs are
@@ -87,6 +88,7 @@ awk '/^<!-- example: list_and_read.c -->/ { found = 1; next }
      inside { print }' README.md >"$sdk/examples/list_and_read.c"
 [ -s "$sdk/examples/list_and_read.c" ] || { echo "make-windows-sdk: no C example in README.md" >&2; exit 1; }
 sed "s/@VERSION@/$version/g" packaging/windows-sdk/README.txt >"$sdk/README.txt"
+packaging/third-party/notices.py windows sdk "$sdk"
 
 # The DLLs carry the vendor's Authenticode signature when a certificate is
 # named (see sign-windows-files.sh).

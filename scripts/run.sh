@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the sharing service THLwebService on 127.0.0.1:8074 over virtual keys,
 # so that a browser can log in at http://127.0.0.1:8074/home right away.
 # First run: creates the configuration database with the user "admin" and a

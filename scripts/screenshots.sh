@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Pictures of every keywright frame in Farsi and English, taken under Xvfb
 # over in-process virtual keys, into docs/screenshots/ (or the folder given).
 # Usage: scripts/screenshots.sh [FOLDER]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds every configuration once and runs all tests: the debug build, the
 # dist build (what users install), the release build with the benchmarks,
 # the Windows cross builds (under Wine), the library's thread test under

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The install folder's data files, made at build time: images drawn with
 # ImageMagick, the sample page copied.
 find_program(IMAGEMAGICK_CONVERT convert REQUIRED)

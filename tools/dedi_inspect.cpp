@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dedi-inspect: lists the keys this machine can reach, with identity and status.
 #include <CLI/CLI.hpp>
 

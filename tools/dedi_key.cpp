@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dedi-key: lists Tarsk HID Dedi keys and uses one of them (identity, status,
 // data memory, block cipher, secret) through the LTarskHIDLock library, or
 // through a sharing service with --server.

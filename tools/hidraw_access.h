@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys whose hidraw device node this user may not open. The library reports
 // a transfer to such a key as "Error in USB IO"; the tool says why.
 #pragma once

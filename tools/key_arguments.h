@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checking what the user typed before it reaches a key: the library turns
 // malformed credentials into zero bytes silently, the tool says what is wrong.
 #pragma once

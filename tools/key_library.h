@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key library (LTarskHIDLock) for C++ callers: owned BSTRs, texts as
 // std::u16string, and the registry held for the object's lifetime.
 #pragma once

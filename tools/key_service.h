@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keys a sharing service (THLwebService) shares, for dedi-key --server:
 // the members of KeyLibrary, each done by the network client over HTTP.
 #pragma once

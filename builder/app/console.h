@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Console output of the tool's texts and the hidden password prompt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device access core of this process, in the administration tool's variant.
 #pragma once
 

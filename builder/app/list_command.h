@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // keywright list: the keys plugged in, with serial, version and name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // keywright: the administration tool. Without a sub-command it opens the
 // wizard window; each sub-command is one job for an administrator and works
 // without a display.

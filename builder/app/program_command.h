@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // keywright program: programs keys from a configuration template file.
 #pragma once
 

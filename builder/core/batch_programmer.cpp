@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/batch_programmer.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ KeyResult BatchProgrammer::ProgramKey(const std::u16string& serial) {
   core_.SelectDevice(serial);
   if (core_.LastError() != 0) {
     // Unplugged between the poll and the selection.
-    result.last_text = {kSelectFailed.fa + core_.Get_ErrDescrFA(), kSelectFailed.en + core_.Get_ErrDescr()};
+    result.last_text = WithErrorText(kSelectFailed, core_.Get_ErrDescrFA(), core_.Get_ErrDescr());
     summary_.results.push_back(result);
     listener_.KeyFinished(result);
     return result;

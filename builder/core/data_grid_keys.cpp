@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/data_grid_keys.h"
 
 #include "keywright/data_block.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/device_list.h"
 
 #include "dedi/ConvertorUnit.h"

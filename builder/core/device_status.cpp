@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/device_status.h"
 
 #include "dedi/admin_commands.h"
@@ -112,7 +113,7 @@ DeviceStatus ReadDeviceStatus(const StatusFlagTest& test) {
 }
 
 TextPair VersionPanelText(std::u16string_view version) {
-  return {u"نسخه " + std::u16string(version), u"Ver." + std::u16string(version)};
+  return {u"نسخه " + std::u16string(version), u"Ver. " + std::u16string(version)};
 }
 
 }  // namespace keywright

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/manual_commands.h"
 
 #include "dedi/admin_commands.h"
@@ -28,7 +29,7 @@ dedi::AdminArguments ManualCommands::Arguments() const {
 }
 
 void ManualCommands::ShowError(const TextPair& prefix) {
-  dialog_.Show(MessageKind::Error, {prefix.fa + core_.Get_ErrDescrFA(), prefix.en + core_.Get_ErrDescr()});
+  dialog_.Show(MessageKind::Error, WithErrorText(prefix, core_.Get_ErrDescrFA(), core_.Get_ErrDescr()));
 }
 
 void ManualCommands::SetPassword(PasswordLevel level, std::u16string_view box1, std::u16string_view box2) {

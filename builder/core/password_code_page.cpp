@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/password_code_page.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+
+#include "keywright/best_fit_1256.h"
 
 namespace keywright {
 
@@ -46,6 +51,17 @@ std::string_view BytesOf(std::u16string_view text) {
   return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
 }
 
+bool IsWindows1256(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name == "WINDOWS-1256" || name == "CP1256";
+}
+
+// What a Persian keyboard types for the digits: windows-1256 has no byte for them.
+bool IsPersianDigit(std::u16string_view character) {
+  return character.size() == 1 && character[0] >= u'\u06F0' && character[0] <= u'\u06F9';
+}
+
 // The character at the start of `text`: two code units for a surrogate pair.
 std::u16string_view FirstCharacter(std::u16string_view text) {
   const bool pair = text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF;
@@ -54,7 +70,7 @@ std::u16string_view FirstCharacter(std::u16string_view text) {
 
 }  // namespace
 
-PasswordCodePage::PasswordCodePage(std::string name) : name_(std::move(name)) {
+PasswordCodePage::PasswordCodePage(std::string name) : name_(std::move(name)), best_fit_(IsWindows1256(name_)) {
   if (!Known(name_)) throw std::invalid_argument("unknown code page: " + name_);
 }
 
@@ -62,7 +78,8 @@ bool PasswordCodePage::Known(const std::string& name) { return !name.empty() && 
 
 std::optional<std::string> PasswordCodePage::Encode(std::u16string_view text) const {
   const Conversion to_code_page(name_, kUtf16);
-  const std::string_view in = BytesOf(text);
+  const std::u16string fitted = best_fit_ ? BestFitWindows1256(text) : std::u16string(text);
+  const std::string_view in = BytesOf(fitted);
   std::size_t consumed = 0;
   std::string bytes = to_code_page.Run(in, consumed);
   if (consumed != in.size()) return std::nullopt;
@@ -94,6 +111,9 @@ TextPair PasswordCodePage::Refusal(std::u16string_view text) const {
     }
     rest.remove_prefix(character.size());
   }
+  if (IsPersianDigit(refused))
+    return {u"گذرواژه نمي تواند رقم فارسي «" + refused + u"» را داشته باشد؛ ارقام را به صورت 0 تا 9 وارد كنيد.",
+            u"The password cannot hold the Persian digit \"" + refused + u"\": type the digits 0 to 9."};
   const std::u16string code_page(name_.begin(), name_.end());
   return {u"گذرواژه نمي تواند نويسه «" + refused + u"» را داشته باشد؛ اين نويسه در صفحه كد " + code_page +
               u" نيست.",

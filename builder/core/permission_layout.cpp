@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/permission_layout.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "keywright/programming_sequence.h"
 
 #include "dedi/admin_commands.h"

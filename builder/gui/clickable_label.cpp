@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "clickable_label.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A label that reacts to a click, with the hand cursor.
 #pragma once
 

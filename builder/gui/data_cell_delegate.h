@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The editor of a data grid's cell: applies every change at once and
 // follows the grid's key rules (allowed characters, Enter moving on,
 // Backspace in an empty cell moving back).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "data_grid.h"
 
 #include <QHeaderView>
@@ -42,11 +43,15 @@ void DataGridView::writeLabels() {
 }
 
 void DataGridView::setCellTexts(const std::function<QString(std::size_t index)>& text_of) {
-  const QSignalBlocker quiet(model());
-  for (std::size_t r = 1; r <= kDataRows; ++r)
-    for (std::size_t c = 1; c <= kDataColumns; ++c)
-      item(static_cast<int>(r - 1), static_cast<int>(c - 1))->setText(text_of(DataBlock::CellIndex(c, r)));
-  viewport()->update();
+  {
+    const QSignalBlocker quiet(model());
+    for (std::size_t r = 1; r <= kDataRows; ++r)
+      for (std::size_t c = 1; c <= kDataColumns; ++c)
+        item(static_cast<int>(r - 1), static_cast<int>(c - 1))->setText(text_of(DataBlock::CellIndex(c, r)));
+  }
+  // One change for the whole grid: the view repaints it and the editor open
+  // on the current cell takes the new text (it would go on showing the old one).
+  emit model()->dataChanged(model()->index(0, 0), model()->index(rowCount() - 1, columnCount() - 1));
 }
 
 void DataGridView::moveTo(GridCell cell) {

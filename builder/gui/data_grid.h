@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One of the data editor's grids: 16 columns by 25 rows of data cells with
 // the addresses as header labels, an editor on the current cell, the grid's
 // key rules, and mouse tracking.

@@ -1,14 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "device_panel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "message_boxes.h"
 #include "named.h"
@@ -26,6 +30,19 @@ const QString kMarkFont = QStringLiteral("DejaVu Sans");
 
 QString Numbered(const char* stem, std::size_t k) { return QString::fromLatin1(stem) + QString::number(k); }
 
+constexpr int kLeastWidth = 178;
+// The widest item a key can give: every serial byte and the version at their widest.
+const QString kWidestItem = QStringLiteral("255.255.255.255 (V.99.99DP)");
+
+// Wide enough for the widest item: none is cut, and the drop-down, no wider
+// than the box, never reaches past the window's edge.
+int ListWidth(const QComboBox& box) {
+  QStyleOptionComboBox option;
+  option.initFrom(&box);
+  const QSize item(box.fontMetrics().horizontalAdvance(QChar(0x200E) + kWidestItem), box.fontMetrics().height());
+  return box.style()->sizeFromContents(QStyle::CT_ComboBox, &option, item, &box).width();
+}
+
 }  // namespace
 
 DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function<bool()> open_reset_dialog,
@@ -40,6 +57,7 @@ DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function
   lblDev_ = Named<QLabel>("lblDev", this);
   cbxDevices_ = Named<QComboBox>("cbxDevices", this);
   cbxDevices_->setLayoutDirection(Qt::LeftToRight);
+  cbxDevices_->setMinimumWidth(ListWidth(*cbxDevices_));
   lblFlags_ = Named<QLabel>("lblFlags", this);
   QFont bold = lblFlags_->font();
   bold.setBold(true);
@@ -81,6 +99,7 @@ DevicePanel::DevicePanel(dedi::TclsHID& core, MessageBoxes& boxes, std::function
   column->addLayout(lines);
   column->addStretch();
   column->addWidget(imgRefreshButton_, 0, Qt::AlignCenter);
+  setFixedWidth(std::max(kLeastWidth, column->minimumSize().width()));
 
   applyTexts();
   for (QWidget* w : std::initializer_list<QWidget*>{lblDev_, cbxDevices_, lblFlags_, imgRefreshButton_}) w->setEnabled(false);
@@ -118,7 +137,7 @@ void DevicePanel::poll() {
     const auto listing = poller_.Poll();
     if (!listing) return;
     lblDev_->setEnabled(true);
-    cbxDevices_->setEnabled(choosing_enabled_);
+    cbxDevices_->setEnabled(!run_in_progress_);
     {
       const QSignalBlocker quiet(cbxDevices_);
       cbxDevices_->setCurrentIndex(-1);
@@ -136,10 +155,11 @@ void DevicePanel::poll() {
   }
 }
 
-void DevicePanel::setChoosingEnabled(bool enabled) {
-  choosing_enabled_ = enabled;
+void DevicePanel::setRunInProgress(bool running) {
+  run_in_progress_ = running;
   // Before the first poll the list has nothing to choose from.
-  if (poller_.LastDeviceCount() >= 0) cbxDevices_->setEnabled(enabled);
+  if (poller_.LastDeviceCount() >= 0) cbxDevices_->setEnabled(!running);
+  if (!running && std::exchange(offer_after_run_, false)) UpdateStatus();
 }
 
 void DevicePanel::comboChanged() {
@@ -158,8 +178,7 @@ void DevicePanel::selectAndShow(const std::optional<std::u16string>& serial) {
   }
   core_.SelectDevice(*serial);
   if (core_.LastError() != 0) {
-    const TextPair error = {kSelectDeviceFailedText.fa + core_.Get_ErrDescrFA(),
-                            kSelectDeviceFailedText.en + core_.Get_ErrDescr()};
+    const TextPair error = WithErrorText(kSelectDeviceFailedText, core_.Get_ErrDescrFA(), core_.Get_ErrDescr());
     cbxDevices_->setCurrentIndex(-1);
     comboChanged();
     boxes_.Show(MessageKind::Error, error);
@@ -169,7 +188,6 @@ void DevicePanel::selectAndShow(const std::optional<std::u16string>& serial) {
 }
 
 void DevicePanel::showNoSelection() {
-  reset_offered_for_.reset();
   lblFlags_->setEnabled(false);
   for (std::size_t i = 0; i < kStatusLines; ++i) {
     setMark(i, false);
@@ -182,6 +200,11 @@ void DevicePanel::showNoSelection() {
 }
 
 void DevicePanel::UpdateStatus() {
+  // A key unplugged since it was chosen, or none chosen: nothing to read.
+  if (core_.Get_SelectedDevSerial().empty()) {
+    showNoSelection();
+    return;
+  }
   if (updating_) return;
   updating_ = true;
   for (;;) {
@@ -198,25 +221,18 @@ void DevicePanel::UpdateStatus() {
                        Pick(farsi_, VersionPanelText(core_.Get_SelectedDevVer())), Pick(farsi_, texts.panel),
                        Pick(farsi_, texts.hint));
     if (texts.warning) boxes_.Show(MessageKind::Warning, *texts.warning);
-    const std::u16string serial = core_.Get_SelectedDevSerial();
-    if (status.state != WorkingState::Disabled) {
-      reset_offered_for_.reset();
+    if (status.state != WorkingState::Disabled) break;
+    if (run_in_progress_) {
+      offer_after_run_ = true;
       break;
     }
-    // A dialog that cannot open now must not be asked for again at once:
-    // that would spin here until the key changes.
-    if (reset_offered_for_ == serial) break;
-    reset_offered_for_ = serial;
+    // Open already (from the menu or the mode page): it offers itself again when it closes.
     if (!open_reset_dialog_()) break;
     // Closed: it comes back as long as the key stays disabled.
-    reset_offered_for_.reset();
   }
   updating_ = false;
 }
 
-void DevicePanel::resetDialogClosed() {
-  reset_offered_for_.reset();
-  UpdateStatus();
-}
+void DevicePanel::resetDialogClosed() { UpdateStatus(); }
 
 }  // namespace keywright::gui

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device panel: the keys plugged in (polled every 1200 ms), the chosen
 // key selected in the core, and its state: a tick or cross per configured
 // item and its working state, with the warnings of the states only the
@@ -44,8 +45,10 @@ class DevicePanel : public QWidget {
   // The combo box's change event: selects the chosen key, or shows that none is.
   void comboChanged();
   void poll();
-  // While a key is being programmed no other key may be chosen.
-  void setChoosingEnabled(bool enabled);
+  // While a key is being programmed no other key may be chosen, and a key
+  // that turns disabled is offered the reset and enable dialog only once the
+  // run has ended and its outcome has been shown.
+  void setRunInProgress(bool running);
 
  signals:
   // Status bar panels 0 to 2 and its hint.
@@ -66,10 +69,9 @@ class DevicePanel : public QWidget {
   // A status refresh waiting in a box or the dialog is not started again
   // by the poll or a frame change.
   bool updating_ = false;
-  // The disabled key the dialog was last offered for; it is offered once per
-  // disabled state, and again only after the state changed or the dialog closed.
-  std::optional<std::u16string> reset_offered_for_;
-  bool choosing_enabled_ = true;
+  bool run_in_progress_ = false;
+  // A refresh during the run found the key disabled: offer the dialog when it ends.
+  bool offer_after_run_ = false;
 
   QLabel* lblDev_;
   QComboBox* cbxDevices_;

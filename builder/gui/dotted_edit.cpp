@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dotted_edit.h"
 
 #include "keywright/dotted_text.h"

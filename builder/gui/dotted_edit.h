@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The masked box of dotted numbers (vendor code, product identity, main
 // key): groups of three digit positions; with mending on, a group typed
 // above 255 turns into 0 at once.

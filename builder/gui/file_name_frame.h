@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A page that names a configuration file: a read-only box filled only by
 // the Browse button's file dialog. The open and save pages are two uses of it.
 #pragma once

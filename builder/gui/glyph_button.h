@@ -1,7 +1,9 @@
-// A push button with a glyph beside its caption. The style places the
-// caption next to the glyph in screen terms; a painter that reads right to
-// left would mirror that placement once more and push a Farsi caption onto
-// the button's far edge, where the border cuts it.
+// SPDX-License-Identifier: Apache-2.0
+// A push button with a glyph beside its caption, a clear gap between them
+// (the style's own spacing lets them touch), the glyph on the leading side
+// of the button's direction. The button paints its contents in screen
+// terms: a painter that reads right to left would mirror the placement once
+// more and push a Farsi caption onto the button's far edge.
 #pragma once
 
 #include <QPushButton>
@@ -13,6 +15,8 @@ class GlyphButton : public QPushButton {
 
  public:
   using QPushButton::QPushButton;
+
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The help pane along the bottom of the window: the help page of the frame
 // on show, in the language of the run.
 #pragma once

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "message_boxes.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "qt_text.h"
@@ -26,7 +28,7 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 
 }  // namespace
 
-int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain) {
+int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain, bool yes_default) {
   QMessageBox box(parent_);
   box.setObjectName(QStringLiteral("msgBox"));
   box.setLayoutDirection(farsi_ ? Qt::RightToLeft : Qt::LeftToRight);
@@ -35,13 +37,15 @@ int MessageBoxes::Run(MessageKind kind, const QString& text, bool plain) {
   box.setText(text);
   if (kind == MessageKind::Question) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(yes_default ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(Pick(farsi_, u"بله", u"&Yes"));
-    box.button(QMessageBox::No)->setText(Pick(farsi_, u"خیر", u"&No"));
+    box.button(QMessageBox::No)->setText(Pick(farsi_, u"خير", u"&No"));
   } else {
     box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأیید", u"OK"));
+    box.button(QMessageBox::Ok)->setText(Pick(farsi_, u"تأييد", u"OK"));
   }
+  // The style's glyphs would touch the captions.
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   return box.exec();
 }
 
@@ -55,6 +59,10 @@ void MessageBoxes::Show(MessageKind kind, const TextPair& text) {
 
 bool MessageBoxes::Ask(const TextPair& question) {
   return Run(MessageKind::Question, MessageText(farsi_, question), false) == QMessageBox::Yes;
+}
+
+bool MessageBoxes::Confirm(const TextPair& question) {
+  return Run(MessageKind::Question, MessageText(farsi_, question), false, false) == QMessageBox::Yes;
 }
 
 void MessageBoxes::Plain(const QString& text) { Run(MessageKind::Information, text, true); }

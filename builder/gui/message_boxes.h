@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four kinds of message box and the plain one, in the language of the
 // run; the status bar's activity text goes to the window.
 #pragma once
@@ -19,6 +20,7 @@ class MessageBoxes final : public UserDialog {
 
   void Show(MessageKind kind, const TextPair& text) override;
   bool Ask(const TextPair& question) override;
+  bool Confirm(const TextPair& question) override;
   void SetActivity(const TextPair& text) override { set_activity_(text); }
 
   // A box without an icon, for texts that need no kind.
@@ -27,7 +29,7 @@ class MessageBoxes final : public UserDialog {
   bool Farsi() const { return farsi_; }
 
  private:
-  int Run(MessageKind kind, const QString& text, bool plain);
+  int Run(MessageKind kind, const QString& text, bool plain, bool yes_default = true);
 
   QWidget* parent_;
   bool farsi_;

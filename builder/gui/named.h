@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Widgets carry the names the system gives its controls, so that tests and
 // tools find them by object name.
 #pragma once

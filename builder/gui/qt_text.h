@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's texts in Qt form: the text of the language out of a pair, and
 // the system's "\r" line breaks as new lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts the wizard window: the program's way when no sub-command is given.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "splash_page.h"
 
 #include <QLinearGradient>
@@ -51,11 +52,11 @@ void SplashPage::paintEvent(QPaintEvent*) {
 
   p.setPen(Qt::white);
   p.setFont(title);
-  const QString heading = farsi_ ? QStringLiteral("برنامه‌ریزی قفل Dedi") : QStringLiteral("Dedi key programming");
+  const QString heading = farsi_ ? QStringLiteral("برنامه‌ريزي قفل Dedi") : QStringLiteral("Dedi key programming");
   p.drawText(text_box.adjusted(0, 0, 0, -text_box.height() * 0.45), side | Qt::AlignVCenter | Qt::TextWordWrap, heading);
   p.setFont(body);
   p.setPen(QColor(220, 235, 250));
-  const QString line = farsi_ ? QStringLiteral("تنظیم قفل‌های Tarsk HID Dedi و فایل‌های الگوی TLC")
+  const QString line = farsi_ ? QStringLiteral("تنظيم قفل‌هاي Tarsk HID Dedi و فايل‌هاي الگوي TLC")
                               : QStringLiteral("Set up Tarsk HID Dedi keys and TLC template files");
   p.drawText(text_box.adjusted(0, text_box.height() * 0.55, 0, 0), side | Qt::AlignTop | Qt::TextWordWrap, line);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The picture shown at start-up and at the end of a wizard run, in the
 // language of the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_aes_key.h"
 
 #include <QGridLayout>
@@ -37,6 +38,7 @@ TfrAESKey::TfrAESKey(QWidget* parent) : WizardFrame(parent) {
   grid->addWidget(lblFa1_, 0, 0);
   grid->addWidget(medKey_, 1, 0);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(kButtonSpacing);
   buttons->addStretch();
   for (QPushButton* button : {btnRndEn_, btnRndFa_, btnResetEn_, btnResetFa_, btnSetEn_, btnSetFa_})
     buttons->addWidget(button);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main AES key page: sixteen byte values, a random key, clear.
 #pragma once
 

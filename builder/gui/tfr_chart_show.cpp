@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_chart_show.h"
 
 #include <QChart>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The permission page's parts as a pie chart, shown over the page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_data.h"
 
 #include <QCheckBox>
@@ -6,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -159,6 +161,10 @@ void TfrData::fill() {
   prompt.setWindowTitle(Pick(farsi_, u"پركردن با كاراكتر", u"Fill Character"));
   prompt.setLabelText(Pick(farsi_, u"كاراكتر براي پركردن را وارد كنيد", u"Please Enter Fill Character"));
   prompt.setTextValue(QString());
+  prompt.setOkButtonText(Pick(farsi_, u"تأييد", u"OK"));
+  prompt.setCancelButtonText(Pick(farsi_, u"انصراف", u"Cancel"));
+  // The style's glyphs would touch the captions.
+  for (QPushButton* button : prompt.findChildren<QPushButton*>()) button->setIcon(QIcon());
   if (prompt.exec() != QDialog::Accepted) return;
   const auto value = DataBlock::FillValueOf(ToU16(prompt.textValue()));
   if (!value) return;

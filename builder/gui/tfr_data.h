@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data editor: the 400 default bytes of a key's data memory in four
 // views, with fill, clear, load and save, and in the manual mode read from
 // and write to the key.

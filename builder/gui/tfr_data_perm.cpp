@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_data_perm.h"
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data permission page: five parts of the data memory with a size, a
 // reader and a writer level each, the sixth taking the rest, and where each
 // part begins and ends.

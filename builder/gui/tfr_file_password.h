@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password that opens a configuration file, and which access levels it may give.
 #pragma once
 

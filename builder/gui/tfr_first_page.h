@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mode page: the four wizard modes and the way to the reset and enable dialog.
 #pragma once
 

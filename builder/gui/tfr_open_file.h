@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page that chooses the configuration file to open.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_password.h"
 
 #include <QGridLayout>
@@ -40,6 +41,7 @@ TfrPassword::TfrPassword(QWidget* parent) : WizardFrame(parent) {
   grid->addWidget(lblFa2_, 1, 0);
   grid->addWidget(txtPWD2_, 1, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(kButtonSpacing);
   buttons->addStretch();
   for (QPushButton* button : {btnSetEn_, btnSetFa_, btnResetEn_, btnResetFa_}) buttons->addWidget(button);
   grid->addLayout(buttons, 2, 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one password page with a confirmation box, relabelled for the
 // administrator, developer, file supervisor and file operator passwords.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_product.h"
 
 #include <QGridLayout>
@@ -34,6 +35,7 @@ TfrProduct::TfrProduct(QWidget* parent) : WizardFrame(parent) {
   grid->addWidget(lblFa1_, 0, 0);
   grid->addWidget(medPID_, 0, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(kButtonSpacing);
   buttons->addStretch();
   for (QPushButton* button : {btnSetEn_, btnSetFa_, btnResetEn_, btnResetFa_}) buttons->addWidget(button);
   grid->addLayout(buttons, 1, 1);

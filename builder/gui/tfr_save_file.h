@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page that names the configuration file to save.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a modified file is saved: over the opened file or as a new one, with
 // its old passwords or new ones.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Vendor code and current administrator password; also embedded in the
 // reset and enable dialog.
 #pragma once

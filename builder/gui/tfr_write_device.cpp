@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfr_write_device.h"
 
 #include <QCheckBox>
@@ -68,9 +69,16 @@ void TfrWriteDevice::lEnglish() {
   applyTexts();
 }
 
+void TfrWriteDevice::showSerial(const QString& serial) { lblSerial_->setText(serial); }
+
 void TfrWriteDevice::startRun(const QString& serial) {
   lblSerial_->setText(serial);
   pbrLevel_->setMaximum(LevelC);
+}
+
+void TfrWriteDevice::showFinished(const TextPair& text) {
+  pbrLevel_->setValue(pbrLevel_->maximum());
+  lblStatus_->setText(MessageText(farsi_, text));
 }
 
 void TfrWriteDevice::showStep(std::uint8_t level, const TextPair& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The write page: programs the selected key from the opened file, one run
 // per press, showing each step.
 #pragma once
@@ -25,8 +26,12 @@ class TfrWriteDevice : public WizardFrame {
 
   // The step total of the next run (LevelC); set when the page applies its language.
   void setLevelC(std::uint8_t level_count) { LevelC = level_count; }
+  // The serial of the selected key ("--" with none); the page names the key a press of Write programs.
+  void showSerial(const QString& serial);
   void startRun(const QString& serial);
   void showStep(std::uint8_t level, const TextPair& text);
+  // The run has finished: its text beside the last level it announced, the bar full.
+  void showFinished(const TextPair& text);
   // Idle texts, bar at 0.
   void Reset();
   // The button rests while a run is in progress.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfrm_main.h"
 
 #include <QAction>
@@ -53,7 +54,6 @@ constexpr int kBodyHeight = 400;     // the window with the help pane closed
 constexpr int kHelpHeight = 190;     // what the help pane adds when open
 constexpr int kHelpStep = 10;        // pixels per step of opening or closing
 constexpr int kHelpStepMs = 30;
-constexpr int kDevicePanelWidth = 178;
 constexpr std::array<int, 3> kStatusPanelWidths = {130, 70, 60};
 
 QFont LanguageFont(const QFont& base, bool farsi) {
@@ -85,7 +85,6 @@ TfrmMain::TfrmMain(CoreFactory create_core, StartupSettings settings, QString he
 
   reset_dialog_ = new TfrmReset(*core_, boxes_, code_page_, settings_.preset_vid, this);
   device_panel_ = new DevicePanel(*core_, boxes_, [this] { return openResetDialog(true); }, this);
-  device_panel_->setFixedWidth(kDevicePanelWidth);
   connect(device_panel_, &DevicePanel::statusChanged, this, &TfrmMain::setStatusPanels);
 
   lblTitle_ = Named<QLabel>("lblTitle", this);
@@ -237,7 +236,7 @@ QWidget* TfrmMain::buildButtonRow() {
   progress->addWidget(lblLevels_);
   progress->addWidget(pbrLevels_, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(6);
+  buttons->setSpacing(kButtonSpacing);
   // From the leading edge: Start, Back, Next, Help, Exit.
   for (QPushButton* button : {sbtHome_, back, next, sbtMore_, sbtExit_}) buttons->addWidget(button);
   auto* column = new QVBoxLayout(row);
@@ -441,6 +440,7 @@ QWidget* TfrmMain::fillPage(FrameType frame) {
     case WL_Write:
       write_device_->setLevelC(write_run_.Prepare());
       write_device_->applyLanguage(farsi_);
+      write_device_->showSerial(sbrPanels_[0]->text());
       return write_device_;
     case WL_Start:
     case WL_TLCcreateFINE:
@@ -534,7 +534,7 @@ void TfrmMain::runWrite() {
   const std::initializer_list<QWidget*> resting = {sbtHome_, sbtFaBackEnNext_, sbtFaNextEnBack_, sbtExit_};
   for (QWidget* w : resting) w->setEnabled(false);
   write_device_->setWriteEnabled(false);
-  device_panel_->setChoosingEnabled(false);
+  device_panel_->setRunInProgress(true);
   const auto outcome = write_run_.Run(open_file_->txtFilename()->text(), ToU16(file_password_->txtFilePWD()->text()),
                                       [this](std::uint8_t level, const TextPair& text) {
                                         write_device_->showStep(level, text);
@@ -543,11 +543,13 @@ void TfrmMain::runWrite() {
                                       });
   for (QWidget* w : resting) w->setEnabled(true);
   write_device_->setWriteEnabled(true);
-  device_panel_->setChoosingEnabled(true);
   if (!outcome) return;
   UpdateStatus();
+  if (!outcome->failed) write_device_->showFinished(outcome->last_text);
   boxes_.Show(outcome->failed ? MessageKind::Error : MessageKind::Information, outcome->last_text);
   write_device_->Reset();
+  // A key that disabled itself during the run is offered the dialog now.
+  device_panel_->setRunInProgress(false);
 }
 
 void TfrmMain::setActivity(const TextPair& text) { sbrPanels_[3]->setText(MessageText(farsi_, text)); }
@@ -555,6 +557,7 @@ void TfrmMain::setActivity(const TextPair& text) { sbrPanels_[3]->setText(Messag
 void TfrmMain::setStatusPanels(const QString& serial, const QString& version, const QString& state,
                                const QString& hint) {
   sbrPanels_[0]->setText(serial);
+  write_device_->showSerial(serial);
   sbrPanels_[1]->setText(version);
   sbrPanels_[2]->setText(state);
   statusBar()->setToolTip(hint);

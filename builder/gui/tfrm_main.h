@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wizard's main window: one instance of every page, the button row with
 // its roles and progress, the device panel, the help pane, the status bar
 // and the context menu. The engine (ActionFlow) decides where Next and Back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tfrm_reset.h"
 
 #include <QFrame>
@@ -32,6 +33,10 @@ TfrmReset::TfrmReset(dedi::TclsHID& core, UserDialog& dialog, const PasswordCode
   btnReset_ = Named<QPushButton>("btnReset", this);
   btnEnable_ = Named<QPushButton>("btnEnable", this);
   btnCancel_ = Named<QPushButton>("btnCancel", this);
+  // Enter, typed after the password, enables; it never resets.
+  btnEnable_->setDefault(true);
+  btnReset_->setAutoDefault(false);
+  btnCancel_->setAutoDefault(false);
   connect(btnReset_, &QPushButton::clicked, this, [this] { press(ResetEnableCommand::Reset); });
   connect(btnEnable_, &QPushButton::clicked, this, [this] { press(ResetEnableCommand::Enable); });
   connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);

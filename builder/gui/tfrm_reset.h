@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reset and enable dialog: a disabled key enabled again, or a key reset
 // to its factory settings, with the vendor code and administrator password
 // typed into it.

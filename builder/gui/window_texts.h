@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts of the main window and its context menu (Farsi, English).
 #pragma once
 

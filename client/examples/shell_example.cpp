@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dedi-shell-example: reaches a key shared by THLwebService with the network
 // client. Lists the service's keys, selects one and reads its data memory.
 //

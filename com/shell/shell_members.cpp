@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The members of _WSshell over the process's network client. Each clears its
 // output, does its work, stores the result and returns S_OK: a failed request
 // or a device error travels as the error number (ErrNo), never as an HRESULT.

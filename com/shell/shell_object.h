@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TWSshell: the automation object behind WSshell. Its COM identity is the
 // shared AutomationObject's; its device members send one command each to
 // the sharing service through the process's network client (ShellOfProcess),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What makes this DLL the XTarskShell server: its class WSshell and the
 // network client that all its objects in the process share.
 #include "server_module.h"

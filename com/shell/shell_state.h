@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network client of this process: one HTTP client, one set of settings,
 // one session, one error number and one cached device identity, shared by
 // every WSshell object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real keys through hidapi (hidraw). Each key's node is opened when it is
 // listed and held until the key leaves: while a process holds a hidraw node
 // the kernel gives its number to no other device, so a key that leaves fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device backend of the builds users install: the platform's HID only,
 // so that no setting of the environment can put a software key in place of
 // a physical one.

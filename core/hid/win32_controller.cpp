@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real keys on Windows: HID interfaces from a HidInterfaceSource (the
 // configuration manager's), opened as files when they are listed, held while
 // they are present and driven through hid.dll. Arrivals and removals come as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The system's HID interfaces on Windows: listed by the configuration manager
 // (cfgmgr32), arrivals and removals told by its notification where the system
 // has it, else by window messages (win32_device_change_window).

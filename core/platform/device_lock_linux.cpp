@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device lock on Linux: flock on a file in the user's runtime folder.
 // Every wait opens its own file description, so threads of one process
 // exclude each other as processes do, and the kernel drops the lock of a

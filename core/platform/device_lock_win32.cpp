@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device lock on Windows: the named auto-reset event every program of the
 // family shares. Signalled means free; a successful wait takes it (the event
 // resets itself) and signal() gives it back to exactly one waiter.

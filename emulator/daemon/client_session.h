@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One client connection of the daemon, served by a thread of its own so that
 // a slow, stuck or vanished client never holds up the others. Whatever the
 // client sends, the worst outcome is an error frame and a closed connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The control commands' side: one JSON request to the running daemon.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the control commands show the daemon's answers to people.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keys one daemon hosts, plugged or not, and every transfer to them.
 //
 // Threads: any number of client sessions and control requests at once. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon's listening sockets: a Unix socket (the control commands and
 // local programs) and TCP on loopback (programs under Wine).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `dedi-emulator serve`: host the keys and serve them until SIGINT or SIGTERM.
 #pragma once
 

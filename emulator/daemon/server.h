@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon's accept loop: listeners, one thread per client session, and
 // device events fanned out to the sessions that subscribed.
 #pragma once

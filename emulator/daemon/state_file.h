@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon's state file: every hosted key's whole state (secrets included,
 // as the key itself keeps them) and whether it is plugged in, so that keys
 // keep what was written across restarts.

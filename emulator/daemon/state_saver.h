@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keeps the state file up to date: a change is saved within a short delay, so
 // that a burst of writes to a key costs one file write and not one per report.
 #pragma once

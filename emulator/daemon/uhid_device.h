@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One plugged virtual key presented to the kernel as a HID device through
 // /dev/uhid: programs reach it through hidraw like a key on USB, and the
 // kernel's feature-report requests are answered by the key table.

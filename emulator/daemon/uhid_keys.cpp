@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "uhid_keys.h"
 
 #include <fcntl.h>

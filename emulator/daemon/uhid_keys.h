@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `serve --uhid`: every plugged key of the table becomes a kernel HID device,
 // created when the key is plugged in and destroyed when it is unplugged.
 #pragma once

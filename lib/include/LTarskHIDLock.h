@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * LTarskHIDLock: plain C functions for Tarsk HID Dedi keys.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Lists the Tarsk HID Dedi keys, then writes and reads back 16 bytes of the
 first key's data memory.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages, one per install component (cpack -G DEB in a build
 # configured with the prefix /usr). Each package gets its copyright and
 # changelog; dependencies on shared libraries come from dpkg-shlibdeps, the
@@ -76,19 +77,37 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${DEDI_DEBIAN_DIR}/thlwebservice/postinst ${DEDI_DEBIAN_DIR}/thlwebservice/prerm
     ${DEDI_DEBIAN_DIR}/thlwebservice/postrm ${DEDI_DEBIAN_DIR}/thlwebservice/conffiles)
 
-# Every package carries /usr/share/doc/<package>/{copyright,changelog.gz}.
+# Every package carries /usr/share/doc/<package>/{copyright,changelog.gz}:
+# the copyright file names the third-party parts the package carries
+# (packaging/third-party/parts).
+set(DEDI_THIRD_PARTY_DIR ${DEDI_DEBIAN_DIR}/../third-party)
+file(GLOB _licence_texts ${DEDI_THIRD_PARTY_DIR}/licenses/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${DEDI_DEBIAN_DIR}/copyright ${DEDI_THIRD_PARTY_DIR}/parts ${DEDI_THIRD_PARTY_DIR}/notices.py ${_licence_texts})
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND gzip -9n -c ${DEDI_DEBIAN_DIR}/changelog > ${changelog_gz}
   DEPENDS ${DEDI_DEBIAN_DIR}/changelog)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog_gz})
 
+set(_package_names)
+foreach(component IN LISTS DEDI_PACKAGES)
+  list(APPEND _package_names ${pkg_${component}})
+endforeach()
+execute_process(COMMAND ${Python3_EXECUTABLE} ${DEDI_THIRD_PARTY_DIR}/notices.py check ${_package_names}
+  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
 foreach(component IN LISTS DEDI_PACKAGES)
   string(TOUPPER ${component} COMPONENT)
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${pkg_${component}})
   set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION ${section_${component}})
   set(CPACK_COMPONENT_${COMPONENT}_DESCRIPTION "${summary_${component}}\n${text_${component}}")
-  install(FILES ${DEDI_DEBIAN_DIR}/copyright ${changelog_gz}
+  set(copyright ${CMAKE_CURRENT_BINARY_DIR}/copyright/${pkg_${component}}/copyright)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/copyright/${pkg_${component}})
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${DEDI_THIRD_PARTY_DIR}/notices.py debian-copyright ${pkg_${component}}
+    OUTPUT_FILE ${copyright} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${copyright} ${changelog_gz}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${pkg_${component}} COMPONENT ${component})
 endforeach()
 

@@ -1,10 +1,13 @@
+; SPDX-License-Identifier: Apache-2.0
 ; Windows installer of the Dedi host software for 64-bit Windows: the native
 ; library and the two COM servers in their 32-bit and 64-bit builds, and the
 ; sharing service THLwebSvc (64-bit), as users get them (the builds' dist/
 ; variants take no virtual keys; XTarskShell has no device access and exists
 ; once).
 ; makensis -DVERSION=x.y.z -DWIN32_DIR=<win32 build> -DWIN64_DIR=<win64 build>
-;          -DOUTFILE=<setup.exe> dedi-setup.nsi
+;          -DNOTICES_DIR=<folder> -DOUTFILE=<setup.exe> dedi-setup.nsi
+; NOTICES_DIR holds LICENSE.txt and THIRD-PARTY-NOTICES.txt
+; (packaging/third-party/notices.py windows installer <folder>).
 ; Silent: setup.exe /S [/D=folder]; uninstall.exe /S [/PURGE].
 ; The uninstaller keeps the service's data (database, log, settings, the
 ; administrator password file) unless asked: /PURGE, or "Yes" when it asks.
@@ -16,8 +19,8 @@ Target amd64-unicode
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 
-!ifndef VERSION | WIN32_DIR | WIN64_DIR | OUTFILE
-  !error "define VERSION, WIN32_DIR, WIN64_DIR and OUTFILE"
+!ifndef VERSION | WIN32_DIR | WIN64_DIR | NOTICES_DIR | OUTFILE
+  !error "define VERSION, WIN32_DIR, WIN64_DIR, NOTICES_DIR and OUTFILE"
 !endif
 
 ; Authenticode (make-packages.sh defines SIGN, the signing command, when the
@@ -57,6 +60,10 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
+; The licence is shown, not asked to be accepted: it grants, it does not bind.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is licensed under the Apache License 2.0. The licences of the third-party parts it carries are in THIRD-PARTY-NOTICES.txt in its folder."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${NOTICES_DIR}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -121,6 +128,11 @@ Section "Library and COM servers" SecMain
   !insertmacro Regsvr32 "$SYSDIR\regsvr32.exe" "/s" "$INSTDIR\XTarskShell64.dll"
   !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskHIDLock.dll"
   !insertmacro Regsvr32 "${SYSDIR32}\regsvr32.exe" "/s" "$INSTDIR\x86\XTarskShell.dll"
+
+  ; The licence, and those of the third-party parts these files carry.
+  SetOutPath "$INSTDIR"
+  File "${NOTICES_DIR}\LICENSE.txt"
+  File "${NOTICES_DIR}\THIRD-PARTY-NOTICES.txt"
 
   Call InstallService
 
@@ -217,6 +229,8 @@ Section "Uninstall"
   Delete "$INSTDIR\x86\XTarskHIDLock.dll"
   Delete "$INSTDIR\x86\XTarskShell.dll"
   RMDir "$INSTDIR\x86"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

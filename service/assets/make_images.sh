@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Draws the page images of the administration pages into OUTDIR/img:
 # the banner, the five navigation buttons and the "in progress" picture.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The brace answers of the device command protocol, forms A to H. n is an
 // error number, v a result; quoted values double every single quote.
 #pragma once

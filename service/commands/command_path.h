@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Parsing of a device command path "/cmd/" + name + "(" + arguments + ")".
 // Pure functions over the decoded path, so they can be tested and fuzzed alone.
 #pragma once

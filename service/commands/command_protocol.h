@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device command protocol: "/cmd/" + name + "(" + arguments + ")" run on
 // the service's device registry for a logged-in session, answered in the brace
 // forms. The login gate and the per-session device binding live here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The time limits of one I/O thread's connections. A connection only writes
 // down when its current step must be over; one timer per thread looks at all
 // of them a few times a second and ends the late ones. So a request arms and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "http/handler_pool.h"
 
 namespace dedi::service {

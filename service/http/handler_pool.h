@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixed set of threads that run request handlers, which may block (a key's
 // lock, a password hash), so that the HTTP server's I/O threads never wait on
 // them. The queue is bounded: a task beyond it is refused, not kept.

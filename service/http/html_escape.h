@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every value written into a page goes through here: markup characters become
 // entities, and so does anything outside ASCII, so a page is plain ASCII
 // whatever character set the browser assumes.

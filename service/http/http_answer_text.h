@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bytes of one HTTP answer: status line, header fields and body, in the
 // order and spelling clients have always received from this server.
 #pragma once

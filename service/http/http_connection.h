@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One accepted connection of the HTTP server, served until the client leaves,
 // a limit is passed or the server stops. Internal to the server.
 #pragma once

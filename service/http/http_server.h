@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP server: a few I/O threads carry every connection (Boost.Asio),
 // Boost.Beast reads and writes the messages, and the handler runs on a
 // bounded pool of its own threads. Portable: Linux and Windows (MinGW-w64).

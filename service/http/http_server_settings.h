@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one client can make the HTTP server spend, and its TLS files. Each
 // value is a setting of the service's settings file (name in the comment).
 #pragma once

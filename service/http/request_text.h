@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts that arrive in a request (path, parameters) are bytes: UTF-8 when they
 // are valid UTF-8, otherwise one ISO-8859-1 character per byte, so no input is
 // ever refused for its encoding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a request target and a form body into a WebRequest: the path is
 // percent-decoded ('+' stays), names and values of the query and of an
 // application/x-www-form-urlencoded body also turn '+' into a blank.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A request and its answer as the service's handlers see them, apart from the
 // HTTP library, so the handlers can be driven directly in tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connection table (client address, session id, selected serial) and the
 // session log. Cleared rows stay in place until the table reaches its row
 // limit, when they are dropped; the log keeps only its newest lines.

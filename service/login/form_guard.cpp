@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "login/form_guard.h"
 
 #include "http/html_escape.h"

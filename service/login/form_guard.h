@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The administration forms change the service, so a request for one of their
 // actions must be a POST from a page of this service: it carries the token
 // that the page embedded for its session, and its Origin (or else Referer)

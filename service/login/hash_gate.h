@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds the password hashes that run at once: each takes 64 MiB and tens of
 // milliseconds of a core, so a flood of logins must queue here instead of
 // growing memory. A caller that cannot get a slot in time gives up, and so

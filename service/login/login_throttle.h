@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Slows password guessing: after too many failed logins from one address
 // within a window, that address's logins are refused unchecked for a while.
 // The table of addresses is bounded; when full, the address heard from least

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // User passwords are kept only as salted, memory-hard hashes.
 #pragma once
 

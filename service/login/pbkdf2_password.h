@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Password hashes in the PBKDF2-HMAC-SHA256 form, which both platforms read
 // (the Windows service writes it; a database written there opens on Linux):
 //   $pbkdf2-sha256$i=<iterations>$<salt>$<hash>

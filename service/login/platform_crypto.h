@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two primitives the service takes from the platform's cryptography:
 // OpenSSL on Linux, CNG (bcrypt.dll) on Windows.
 #pragma once

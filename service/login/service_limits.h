@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds on what clients can make the request dispatcher spend: sessions,
 // session log lines, login attempts and password hashes. Each is a setting
 // of the settings file (names beside the fields).

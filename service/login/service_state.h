@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the request handlers share: the device registry, the database, the
 // sessions, the counters, the page frame, the connection table and the
 // session log. Only touched while the dispatcher's lock is held, except the

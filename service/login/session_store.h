@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HTTP sessions: an unguessable id carried in the cookie "IDHTTPSESSIONID",
 // bound to the address that started it, ended after an idle time-out. The
 // table is bounded: a full table ends its longest idle session that is not

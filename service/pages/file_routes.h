@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "/img/" + name and "/sample": files from the install folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building blocks of the administration pages: CR LF lines indented by TABs,
 // section titles, label cells and the coloured message lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The administration pages: the frame built at start, the page bodies, and
 // the 503 page. Every value written into a page is escaped.
 #pragma once

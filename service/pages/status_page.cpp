@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The status page: keys, sessions and the newest lines of the session log.
 #include <algorithm>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The users page: every user with forms to set a password, set or clear the
 // Admin flag and remove the user, and a form to add one. Passwords are never
 // shown; every form carries the session's form token.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # dedi_sqlite3: SQLite compiled from deps/sqlite3/ (scripts/install-deps.sh
 # puts the checked single-file source there).
 set(DEDI_SQLITE_SOURCE_DIR ${PROJECT_SOURCE_DIR}/deps/sqlite3

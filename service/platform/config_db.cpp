@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/config_db.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration database: a SQLite file with the tables tbCfg (one row:
 // TCPport, RemoteWeb) and tbUsers (Username, Password hash, Admin). Every
 // statement binds its values as parameters. One object may be used from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A new file only its owner and the administrators can read, for a secret
 // such as a generated password.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Owner-only file: mode 0600, created with O_EXCL, so no link is followed.
 #include <fcntl.h>
 #include <unistd.h>

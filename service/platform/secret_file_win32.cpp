@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administrators-only file: created new with a protected DACL granting
 // SYSTEM and the Administrators group alone, so that the folder's inherited
 // rights (Users may read Program Files) do not apply.

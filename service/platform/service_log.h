@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's log: errlog.txt in the install folder, and the fallback log
 // for what happens before the install folder is known. One TAB-separated line
 // per entry, local date and time first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's settings: the install folder and, for the host, where to
 // listen and the session time-out. Linux keeps them in a settings file,
 // Windows as string values of the service's registry key ("Path", ...):

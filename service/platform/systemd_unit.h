@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // INSTALL / UNINSTALL: the service as the systemd unit THLwebSvc.service,
 // run as the system user "dedi" of a sysusers.d file, confined to its install
 // folder and the keys. Both files are written to THLWEB_SYSTEMD_DIR when set

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paths to and from the UTF-8 text the service keeps inside. A narrow
 // std::string is read in the ANSI code page on Windows, so the conversions
 // go through char8_t.

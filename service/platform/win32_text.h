@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 <-> UTF-16 for the Windows platform files: the service keeps UTF-8
 // inside, Windows speaks UTF-16.
 #pragma once

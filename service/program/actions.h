@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "/act": the logins and logouts of browsers and program clients, the saving
 // of the configuration and the changes of the users page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's HTTP side: the HTTP server with every request handed to the
 // dispatcher, and a sweeper that ends idle sessions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // THLwebService: the sharing service and its administration commands.
 #include <CLI/CLI.hpp>
 

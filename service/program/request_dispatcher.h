@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every request and every session event runs here under one lock, so the
 // device registry, the counters and the sessions are used by one thread at a
 // time. Finds or starts the request's session, then routes it. Password

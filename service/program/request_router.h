@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one table that sends a request to its handler, by its lower-cased path.
 #pragma once
 

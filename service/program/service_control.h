@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service under the platform's service manager: systemd on Linux, the
 // service control manager on Windows (service name "THLwebSvc"). One file
 // per platform.

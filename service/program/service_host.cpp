@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "program/service_host.h"
 
 #include "dedi/device_registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's life: the staged start (database, port, HTTP server, device
 // registry, page frame) and stop, each stage marked in errlog.txt. A failed
 // start is logged and leaves the process running without serving.

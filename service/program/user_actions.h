@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The changes of the users page: add and remove users, set a password, set
 // or clear the Admin flag. Only the administrator, and only through the
 // page's form; new passwords are hashed outside the request lock.

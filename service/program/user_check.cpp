@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "program/user_check.h"
 
 #include "login/password_hash.h"

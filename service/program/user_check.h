@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The login rule shared by program clients and browsers: exactly one user row
 // whose name matches, the password verified against its hash, and an
 // administrator from another computer only while remote administration is on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for tests that write configuration files into a temporary folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Passwords of plain Latin letters, which both editions send to a key as
 // the same bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Virtual keys and a working configuration to program them with.
 #pragma once
 

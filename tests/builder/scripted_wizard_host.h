@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A wizard host that records what the engine asks of the window and lets a
 // test choose the mode, the save options and which actions refuse.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wizard engine walked path by path: every mode and every save option
 // of the modify mode, forward to the end and Back from each frame.
 #include <gtest/gtest.h>

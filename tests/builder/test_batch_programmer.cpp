@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming a box of keys: every key plugged in, keys plugged in later,
 // keys that come back, keys that fail.
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(BatchTest, KeyGoneBeforeItsSelectionFails) {
   BatchProgrammer batch(core, FileConfiguration(), listener_);
   const KeyResult result = batch.ProgramKey(u"0000000F");
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.last_text.en, u"Error in selecting device:Device not found");
+  EXPECT_EQ(result.last_text.en, u"Error in selecting device: Device not found");
   EXPECT_EQ(listener_.events, std::vector<std::string>{"failed 0000000F"});
 }
 

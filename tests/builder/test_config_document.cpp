@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The XML document: its layout, the root check, and the values read for
 // missing or odd elements.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 400-byte data block: hexadecimal text in and out, edits of each view,
 // fill answers and the raw data file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the device panel shows, over virtual keys: the list the poll fills
 // and the status of the selected key in each working state.
 #include <gtest/gtest.h>

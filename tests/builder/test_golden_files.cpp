@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Configuration files kept in the tree, written once with a fixed record, a
 // fixed draw of the scrambling key and fixed file passwords: every file
 // already out there relies on the mask, the header text and the XML layout,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line's own logic over virtual keys: which keys a command
 // programs, what it prints, and its exit status. (The program itself needs
 // the emulator daemon to reach virtual keys.)

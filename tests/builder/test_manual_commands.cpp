@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The buttons that act on a key at once, over virtual keys: the manual
 // mode's Set, write and read buttons, the reset and enable dialog, and the
 // write page's run with a second press while it runs.
@@ -80,7 +81,7 @@ TEST_F(ManualCommandsTest, RefusedCommandShowsTheErrorTextOfTheLanguage) {
 
   commands.SetProductId(u"1.2.3.4");
   EXPECT_EQ(LastKind(), MessageKind::Error);
-  EXPECT_EQ(LastShown(), u"Error:Invalid VID or Password");
+  EXPECT_EQ(LastShown(), u"Error: Invalid VID or Password");
   EXPECT_EQ(dialog_.shown.back().text.fa.substr(0, 4), u"خطا:");
   EXPECT_EQ(config_.PID(), u"1.2.3.4") << "the field was stored before the command ran";
 
@@ -163,6 +164,28 @@ TEST_F(ResetEnableTest, ResetSendsTheTypedCredentialsEvenAnEmptyPassword) {
   const auto& r = sent[0].request;
   EXPECT_EQ((std::array<std::uint8_t, 4>{r[2], r[3], r[4], r[5]}), (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
   for (std::size_t i = 6; i < 22; ++i) EXPECT_EQ(r[i], 0) << i;
+}
+
+TEST_F(ResetEnableTest, ResetAsksFirstAndNoSendsNothing) {
+  ResetEnable dialog(*core_, dialog_, LatinCodePage());
+  dialog_.answer = false;
+  bus_->StartRecording();
+  EXPECT_FALSE(dialog.Press(ResetEnableCommand::Reset, u"10 .20 .30 .40 ", u"admin"));
+  EXPECT_TRUE(bus_->TakeRecorded().empty()) << "No sends nothing";
+  ASSERT_EQ(dialog_.confirmed.size(), 1u);
+  EXPECT_TRUE(dialog_.confirmed[0].en.starts_with(u"This erases")) << dedi::ToUtf8(dialog_.confirmed[0].en);
+  EXPECT_TRUE(dialog_.confirmed[0].en.ends_with(u"Continue?"));
+  EXPECT_TRUE(dialog_.shown.empty());
+  EXPECT_TRUE(key_->state().admin_password);
+
+  // Yes resets; enabling never asks.
+  dialog_.answer = true;
+  EXPECT_TRUE(dialog.Press(ResetEnableCommand::Reset, u"10 .20 .30 .40 ", u"admin"));
+  EXPECT_EQ(LastShown(), u"Device has been reset successfuly");
+  EXPECT_EQ(dialog_.confirmed.size(), 2u);
+  key_->SetLockFlag(dedi::state_flag::kDisabled, true);
+  dialog.Press(ResetEnableCommand::Enable, u"10 .20 .30 .40 ", u"");
+  EXPECT_EQ(dialog_.confirmed.size(), 2u);
 }
 
 class WritePageRunTest : public ManualCommandsTest {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rules the pages follow as the administrator types: the masked boxes'
 // mending of groups above 255, the random main key, the data grids' keys
 // and their moves from cell to cell.

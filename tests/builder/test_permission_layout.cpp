@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data permission page without widgets: boundaries, the permission text
 // both ways, the chart's slices, and the two packings of the table.
 #include <gtest/gtest.h>

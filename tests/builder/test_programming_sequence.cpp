@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The programming sequence against virtual keys: a new key, a key with a
 // data permission table, a second run, and failures on the way.
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up settings (language, preset vendor code, code page of the
 // passwords) and the help pages: every frame's page exists in both
-// languages and says which language and direction it is in.
+// languages, says which language and direction it is in, and writes its
+// letters as the window does.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -87,6 +89,9 @@ TEST(HelpPagesTest, EveryFrameHasItsPagesInBothLanguages) {
       EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<html[^>]*lang=\"%1\"[^>]*dir=\"%2\"").arg(lang, dir))))
           << path.toStdString();
       EXPECT_TRUE(html.contains(QStringLiteral("<h1>"))) << path.toStdString();
+      // The window writes yeh and kaf with the Arabic letters (U+064A, U+0643);
+      // its help pages write them so too, not with the Persian ones.
+      EXPECT_FALSE(html.contains(QChar(0x06CC)) || html.contains(QChar(0x06A9))) << path.toStdString();
     }
   }
   EXPECT_EQ(HelpPagePath(QStringLiteral("/opt/kw/help.html"), FrameType::WL_MainKey, true),

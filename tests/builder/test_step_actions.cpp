@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The step actions as tables: what each accepts or refuses in each mode,
 // with which message, and what it stores. Then whole wizard runs through
 // the engine with the real actions and real files.

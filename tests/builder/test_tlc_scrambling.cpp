@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ".TLC" wrapper: byte layout of body, header and trailer, round trips
 // with every key length the trailer can carry, and damaged files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The working configuration: defaults, accessors under operator rights, and
 // opening and saving configuration files with every status and error.
 #include <gtest/gtest.h>

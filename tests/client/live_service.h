@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real programs on loopback for end-to-end tests of the network client:
 // the emulator daemon with virtual keys, and THLwebService over them with its
 // own install folder, database, users, port and session time-out.

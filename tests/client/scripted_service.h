@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback HTTP server that answers with scripted bodies and records what
 // it received: the wire side of the network client, for the answers and
 // failures a real service rarely gives.

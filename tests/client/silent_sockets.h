@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loopback listeners that never answer, for the client's time-outs.
 #pragma once
 

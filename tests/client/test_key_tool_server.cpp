@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dedi-key --server: the same commands through a sharing service give what
 // they give on the service's own computer.
 #include <gtest/gtest.h>

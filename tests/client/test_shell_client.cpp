@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client's members on the wire, against a scripted loopback server:
 // settings, requests, cookies, answers the service rarely gives, failures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network client against the real THLwebService over virtual keys of the
 // real emulator daemon, all on 127.0.0.1.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sets or clears an environment variable for one test and restores it after.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming a key: credentials, table, state bits, lock-out, enable, reset.
 #include <gtest/gtest.h>
 

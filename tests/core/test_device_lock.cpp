@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device lock serialises threads and processes, times out, and is freed
 // when its holder dies.
 #include <gtest/gtest.h>

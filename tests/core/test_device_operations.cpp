@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every device operation end to end through real scrambling against a
 // virtual key, and what each sends.
 #include <gtest/gtest.h>

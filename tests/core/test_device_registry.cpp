@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Listing, enumeration and selection of keys.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Both scramblings: the key's side undoes the host's, prefixes that end at a
 // triple boundary stand alone, and the key comes from eight digits.
 #include <gtest/gtest.h>

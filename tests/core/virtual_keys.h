@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A registry over in-process virtual keys, each test with its own lock folder.
 #pragma once
 

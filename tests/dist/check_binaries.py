@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks that binaries users install hold no emulator backend: none names
 the variable DEDI_EMULATOR, and none imports Windows sockets (the backend's
 only use of them).

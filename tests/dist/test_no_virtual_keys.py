@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What users install never takes a software key: the programs of a build
 without the emulator backend, run with DEDI_EMULATOR naming a listening
 emulator daemon, see none of its keys and never connect to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real programs as child processes for the integration tests: output read
 // line by line with a time-out, exit awaited with a time-out, so that a
 // hanging program fails its test instead of hanging the run.

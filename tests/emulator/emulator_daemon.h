@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real emulator daemon for one test: its own folder for the socket, the
 // state file and the device lock; started and stopped by the test.
 #pragma once

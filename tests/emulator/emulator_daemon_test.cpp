@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real daemon in its own process, used by registries of this process and
 // controlled by the real control commands: device changes, faults, forced
 // states, what `state` shows, saved state, and the program's own errors.

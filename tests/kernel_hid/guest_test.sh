@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs in the test guest as root, under systemd (as /share/test.sh): the demo
 # keys of `dedi-emulator --uhid` reach the kernel's hidraw, and the programs
 # of the packages users install use them through hidapi, as they would use

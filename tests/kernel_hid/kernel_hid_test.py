@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Virtual keys through a real kernel's HID stack: boots the test guest (see
 make_guest_image.sh) with systemd and runs guest_test.sh there against the
 Debian packages of a build (the library's, the tools' and the service's),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the guest for the real-kernel HID tests: a Debian 12 root with a stock
 # kernel (UHID as a module, hidraw built in), systemd, udev and what our
 # packages depend on, as an ext4 image beside the kernel and initrd.

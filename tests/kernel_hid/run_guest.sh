@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Boots the test guest (make_guest_image.sh) on a shared folder that holds
 # test.sh, and waits for it to finish; the guest's writes to its disk are
 # thrown away, so one image serves every run.

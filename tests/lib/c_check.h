@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Checks for the C tests of the library: failures are counted and printed
    with their line, and the program's exit code says whether any failed. */
 #ifndef DEDI_TESTS_C_CHECK_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Compares what the built library exports (its dynamic symbol table), what
 its header declares and its SONAME with the expected interface.
 

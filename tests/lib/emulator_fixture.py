@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The emulator daemon for end-to-end tests of the library: started from the
 build tree with the keys of keys.json on a Unix socket in a fresh temporary
 folder, which also holds the device lock (XDG_RUNTIME_DIR), so parallel

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What the tests that build the README's C example share: the example's
 source and a checked run of a program."""
 

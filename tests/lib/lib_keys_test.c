@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The library loaded with dlopen and driven as a C application drives it,
    against the virtual keys of the emulator daemon (started by the test
    runner, which sets DEDI_EMULATOR): listing, selection, every data,

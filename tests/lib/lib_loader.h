@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The library loaded at run time with dlopen, as applications written in
    other languages load it: every export looked up by name. */
 #ifndef DEDI_TESTS_LIB_LOADER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Eight threads call the library at once, the way .NET, Python threads or a
 // service's workers do, while the keys are unplugged and plugged again and
 // the registry is finalised and started again. Every call is serialised by

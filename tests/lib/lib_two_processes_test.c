@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Two processes use one key at once through the library: each writes its
    own pattern into its own part of the data memory and reads it back, over
    and over. The device lock serialises their exchanges; a process that ever

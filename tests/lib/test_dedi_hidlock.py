@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Tests of the Python module dedi_hidlock without a key: the conversions
 with the automation object's defaults, texts that need UTF-16 surrogates,
 calls without a registry, the gate, and wrong argument types."""

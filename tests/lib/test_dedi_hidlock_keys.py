@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The Python module against virtual keys of the emulator daemon: list,
 select, read and write, identity, cipher and secret, as a script would use
 the automation object. DEDI_EMULATOR_DAEMON names the daemon binary."""

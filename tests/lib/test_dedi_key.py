@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """dedi-key against virtual keys of the emulator daemon: listing, choosing a
 key, identity and status, data as text and hex, the cipher, the secret, and
 the errors and exit codes a user sees. DEDI_KEY names the tool,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The installed package as its users meet it: install the library's
 components (run-time, development, Python) into a fresh prefix, build the
 README's C example with pkg-config and with find_package, run both and the

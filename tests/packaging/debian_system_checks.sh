@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs on the build machine as mmdebstrap's customize hook, against the clean
 # Debian root $1 (with /proc, /sys and /dev mounted by mmdebstrap):
 #   debian_system_checks.sh ROOT REPO NEXT_REPO EXAMPLE.c
@@ -96,6 +97,17 @@ check dedi_key_help in_root dedi-key --help
 check dedi_inspect_help in_root dedi-inspect --help
 check keywright_list in_root keywright list
 check keywright_desktop_entry test -f "$root/usr/share/applications/keywright.desktop"
+
+# Every package's copyright file gives the project's licence; the service's
+# also names the third-party code compiled into it.
+licence_files() {
+  local package
+  for package in "${packages[@]}"; do
+    grep -qx 'License: Apache-2.0' "$root/usr/share/doc/$package/copyright" || { echo "$package: no Apache-2.0"; return 1; }
+  done
+  grep -qx 'License: BSL-1.0' "$root/usr/share/doc/thlwebservice/copyright"
+}
+check licence_in_every_copyright licence_files
 
 # dedi-emulator's copies of the tools take the daemon's virtual keys; the
 # installed tools, with the same variable set, see none of them.

@@ -1,3 +1,4 @@
+' SPDX-License-Identifier: Apache-2.0
 ' The automation objects as an installed program meets them, created by
 ' ProgID with the bitness of the cscript that runs this script:
 '   cscript installed_objects.vbs present|absent SUFFIX

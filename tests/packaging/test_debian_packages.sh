@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages on a clean system: a fresh Debian 12 root made by
 # mmdebstrap from this machine's apt sources, into which
 # debian_system_checks.sh installs the packages with apt from the signed

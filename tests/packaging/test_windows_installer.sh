@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows installer on a clean system: a fresh wine64 prefix, a silent
 # install, the four COM classes created by ProgID from scripts of both
 # bitnesses, the service THLwebSvc answering on loopback with the generated
@@ -48,6 +49,8 @@ program_files=(
   "$program_dir/sample.htm"
   "$program_dir/img/netpage_01.jpg"
   "$program_dir/img/inprogress.jpg"
+  "$program_dir/LICENSE.txt"
+  "$program_dir/THIRD-PARTY-NOTICES.txt"
   "$program_dir/uninstall.exe"
 )
 password_file="$program_dir/THLwebService-admin-password.txt"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The rooms of service/, from the bottom: a file may include files of its own
 room and of the rooms below it, never of a room above. Every source file of
 service/ sits in one of these rooms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PBKDF2-HMAC-SHA256 cases both platforms' cryptography must meet.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A minimal HTTP/1.1 client over a socket bound to a chosen loopback address,
 // so tests can be "another computer" (127.0.0.2) and see the raw answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A service over in-process virtual keys: the request dispatcher with a real
 // configuration database (users "bob", "carol" and "admin") in a fresh install
 // folder, and clients that keep their session cookie like a program would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device command protocol over in-process virtual keys: login gate,
 // device binding, the command table and its answers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration database and the login rule over it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP layer on loopback: cookies, decoding, addresses, status codes, and
 // the staged start and stop of the service host.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP server against hostile and careless clients on loopback: limits of
 // head and body, slow senders, idle connections, the connection limit, a
 // handler that blocks, and clients that leave mid-answer. Every loop here is

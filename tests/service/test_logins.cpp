@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Logins: the hash runs outside the request lock within a bounded number of
 // hashes, a login renews the session id, failures are throttled per address
 // and logged, and the session table and log stay within their bounds.

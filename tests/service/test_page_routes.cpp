@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Routing, the browser actions and the pages that read the registry.
 #include <gtest/gtest.h>
 

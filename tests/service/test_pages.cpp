@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page texts, escaping, the error page and the file routes.
 #include <gtest/gtest.h>
 

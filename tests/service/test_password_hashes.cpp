@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Password hashes: the PBKDF2 form the Windows service writes, checked
 // against published vectors and read back by the Linux service.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The brace answers and the command path syntax, byte for byte.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings file, the install folder lookup and the log lines.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program itself: its administration commands and INSTALL / UNINSTALL.
 #include <gtest/gtest.h>
 

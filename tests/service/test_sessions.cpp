@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sessions, their bookkeeping, and the connection table.
 #include <gtest/gtest.h>
 

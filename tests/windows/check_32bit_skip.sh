@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The skip path of the 32-bit Wine tests, with the probe made to fail as it
 # fails on a kernel that refuses 32-bit code: the 32-bit loader is an ELF file
 # of a machine this kernel cannot run. Expected: one "skipped:" line naming

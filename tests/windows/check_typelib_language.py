@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks that each DLL carries its type library (resource type "TYPELIB",
 id 1) in the neutral language, so that registration and IDispatch find it
 whatever the user's language.

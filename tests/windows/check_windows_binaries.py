@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Static checks of the Windows DLLs with the target's objdump.
 
 Every build: the native library exports exactly its documented names, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A minimal check harness for the programs run under Wine: every failed
 // check prints its place, the expression and both values; the exit code
 // says whether any failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The automation server of this program's bitness (XTarskHIDLock64.dll or
 // XTarskHIDLock.dll) as its clients see it, under Wine after regsvr32: the registered keys, the type library (identifiers, member
 // order, DISPIDs, optional parameters and defaults), calls through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers for the COM client tests: an owned BSTR, registry reads and
 // late-bound calls through IDispatch.
 #pragma once

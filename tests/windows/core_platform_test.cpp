@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The core's Windows platform files under Wine: code pages through
 // WideCharToMultiByte, the named device event, the registry over the
 // SetupAPI/hid.dll backend, and how that backend follows arrivals and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sharing service's HTTP server as the Windows builds have it, run under
 // Wine on 127.0.0.1: a request and its answer, the head limit, a handler that
 // blocks while another connection is answered, and the connection limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // LTarskHIDLock64.dll or, built 32-bit, LTarskHIDLock.dll as an application
 // uses it: loaded by name, every export bound by name and called in its
 // calling convention, texts as the platform's BSTRs. Ownership is

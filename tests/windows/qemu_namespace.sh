@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a command where i386 programs start through qemu-i386: in a user
 # namespace of its own (run it through unshare --user --map-root-user --mount
 # --fork), binfmt_misc mounted there and i386 ELF files registered for qemu

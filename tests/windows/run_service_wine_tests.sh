@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The sharing service of one Windows build (THLwebService.exe) under Wine,
 # over virtual keys of the Linux emulator daemon on 127.0.0.1:
 #   run_service_wine_tests.sh --bits 64|32 --build DIR --emulator PATH --service PATH

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the Windows test programs of one build (cmake --preset win64 or win32)
 # under Wine, against virtual keys of the Linux emulator daemon on 127.0.0.1,
 # and the network client against a Linux THLwebService (also on 127.0.0.1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sharing service's Windows platform files under Wine: PBKDF2 and random
 // bytes through CNG, the settings from the registry key, the fallback log in
 // %systemroot%, the log lines, and the configuration database over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network client's automation server of this program's bitness
 // (XTarskShell64.dll or XTarskShell.dll) as its clients see it, under Wine
 // after regsvr32, talking to a THLwebService on 127.0.0.1: the

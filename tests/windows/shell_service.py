@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs a THLwebService on 127.0.0.1 for the Windows network client's tests,
 with its own settings file, database and users (those of the service's
 end-to-end harness: bob / bob-Pass1 ...), over the emulator daemon's keys.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The Windows SDK zip as an application developer gets it.
 
 Makes the zip with scripts/make-windows-sdk.sh from the win32 and win64
@@ -32,7 +33,7 @@ VID = "10.20.30.40"
 WINE64 = "/usr/lib/wine/wine64"  # starts 32-bit programs too, through WOW64
 WINE32 = "/usr/lib/wine/wine"
 EXPECTED_FILES = {
-    "README.txt", "include/LTarskHIDLock.h", "examples/list_and_read.c",
+    "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "include/LTarskHIDLock.h", "examples/list_and_read.c",
     "bin/LTarskHIDLock.dll", "bin/LTarskHIDLock64.dll", "bin/XTarskHIDLock.dll", "bin/XTarskHIDLock64.dll",
     "bin/XTarskShell.dll", "bin/XTarskShell64.dll",
     "lib/libLTarskHIDLock.dll.a", "lib/libLTarskHIDLock64.dll.a", "lib/LTarskHIDLock.lib", "lib/LTarskHIDLock64.lib",
@@ -166,6 +167,13 @@ class WindowsSdk(unittest.TestCase):
         files = {m[len(top):] for m in self.members if not m.endswith("/")}
         self.assertTrue(all(m.startswith(top) for m in self.members))
         self.assertEqual(files, EXPECTED_FILES)
+        with open(self.sdk_path("LICENSE.txt"), encoding="utf-8") as f:
+            self.assertIn("Apache License\n                           Version 2.0", f.read())
+        # The runtime linked statically into every DLL is named with its licence.
+        with open(self.sdk_path("THIRD-PARTY-NOTICES.txt"), encoding="utf-8") as f:
+            notices = f.read()
+        self.assertIn("MinGW-w64 runtime", notices)
+        self.assertIn("GCC RUNTIME LIBRARY EXCEPTION", notices)
         # The DLLs users install: no emulator backend in them.
         for dll in ("LTarskHIDLock", "LTarskHIDLock64", "XTarskHIDLock", "XTarskHIDLock64"):
             with open(self.sdk_path(f"bin/{dll}.dll"), "rb") as f:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """THLwebService.exe as a Windows service under Wine: INSTALL and UNINSTALL
 with the service control manager, start and stop through sc.exe with their
 log lines, the install folder from the registry, and a database written on

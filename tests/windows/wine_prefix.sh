@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # One Wine prefix per bitness for a whole test run, with one warm wineserver:
 # the ctest fixture "wine_prefix" of each Windows preset creates it before the
 # Wine tests and destroys it after them.

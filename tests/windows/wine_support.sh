@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the Wine test scripts (sourced, not run): Wine's environment, the
 # loaders, the probe for 32-bit code, Windows paths, and steps that keep each
 # program's output and require its final PASSED line.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the scripts that run Windows programs against virtual keys
 # (sourced, not run; brings wine_support.sh): the run's work folder, its Wine
 # prefix, background programs that say when they are ready, and the emulator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP exchange under the network client, one implementation per
 // platform (cpp-httplib on Linux, WinHTTP on Windows), chosen in CMake. Both
 // speak HTTPS when the endpoint asks for it and then verify the service's

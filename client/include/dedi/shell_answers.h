@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the sharing service's brace answers, such as
 //   {  ErrNo : 0 , Result : 'ABCD' }
 // into an error number and text or integer fields.

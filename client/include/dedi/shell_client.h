@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network client of the sharing service THLwebService: the members of the
 // automation class WSshell as a C++ class. Device members send a command to
 // the service and read its answer; conversions and error texts are local.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the network client puts on the wire: command texts such as
 // "GetDataChar(V,P,5)", their request paths, and the login form.
 #pragma once

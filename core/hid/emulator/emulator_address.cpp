@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon's address as DEDI_EMULATOR and the daemon's --listen give it.
 #include <charconv>
 #include <string>

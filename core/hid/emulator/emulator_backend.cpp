@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device backend of development and test builds: the emulator daemon's
 // virtual keys when DEDI_EMULATOR names one, otherwise the platform's HID.
 #include <cstdlib>

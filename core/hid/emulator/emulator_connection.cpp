@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dedi/emulator_connection.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Virtual keys served by the emulator daemon. One connection per controller,
 // subscribed to device events; the events are taken in without waiting when
 // the registry asks for a device change, so no thread of ours runs.

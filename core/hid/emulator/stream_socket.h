@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A connected byte stream to the emulator daemon. One implementation file per
 // platform (POSIX sockets here; Winsock for the Windows builds), chosen in CMake.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon connection over POSIX sockets. The descriptor stays
 // non-blocking and every wait goes through poll() with the caller's deadline.
 #include <arpa/inet.h>

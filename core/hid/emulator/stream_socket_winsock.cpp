@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The daemon connection over Winsock (TCP only: the Windows builds reach the
 // daemon on the loopback network). The socket stays non-blocking and every
 // wait goes through WSAPoll with the caller's deadline.

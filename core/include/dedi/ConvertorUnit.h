@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between the text forms of byte strings: dotted decimal
 // (10.27.44.61), hexadecimal pairs and one character per byte. None of them
 // touches a device or the error number.

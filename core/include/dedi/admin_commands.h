@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administrative commands of the administration tool: passwords, main key,
 // product identity and data permission table written to the selected key,
 // the table read back, state bits tested, and enable and reset.

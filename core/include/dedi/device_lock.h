@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock "TarskHIDlockDLLEvent" that serialises device traffic of every
 // thread and process of one user. A holder that dies releases it.
 #pragma once

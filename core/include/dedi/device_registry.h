@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device access core of one process: the registry of plugged-in keys, the
 // enumeration cursor and selection, the error number, and every device
 // operation. Each deliverable holds exactly one; tests make as many as they

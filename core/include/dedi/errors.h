@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error numbers and their English and Farsi texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HID layer as the device registry sees it: a controller that checks out
 // present devices by vendor and product id, and devices that exchange feature
 // reports of an explicit length. Byte 0 of a report buffer is the report id

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The feature-report protocol shared by the host and the key: report ids and
 // lengths, command bytes, status values and both scramblings.
 #pragma once

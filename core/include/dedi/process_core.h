@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device access core of a process as the native library's exports and
 // the automation members reach it: one registry (variant Library) between
 // Init and Finalize, shared by every caller, and the error number, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows HID backend's seam to the system: where it lists the present
 // HID interfaces and how it hears of their arrivals and removals. The
 // platform controller uses the system's; tests give it their own.

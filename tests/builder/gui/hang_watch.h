@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ends the test program when a call does not come back in time: a window
 // that spins on its own thread can neither report the failure nor be
 // stopped by a Qt timer.

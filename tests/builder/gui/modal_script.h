@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers the modal windows a GUI test expects (message boxes, file
 // dialogs, the fill prompt, the reset and enable dialog) in the order the
 // test queued them, with the real widgets: buttons are clicked, files

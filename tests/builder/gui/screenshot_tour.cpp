@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
 // Walks the wizard through every frame in one language over in-process
 // virtual keys and saves a picture of each: the screenshots of the README
-// and docs/screenshots (scripts/screenshots.sh runs it under Xvfb).
+// and docs/screenshots (scripts/screenshots.sh runs it under Xvfb). What
+// the layout checks find wrong in a picture is reported, and the tour fails.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QInputDialog>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -12,6 +16,7 @@
 
 #include <iostream>
 
+#include "layout_checks.h"
 #include "modal_script.h"
 #include "virtual_keys.h"
 #include "window_driver.h"
@@ -37,7 +42,10 @@ class Tour {
     QWidget* target = widget ? widget : &drive_.window();
     const QString path = QDir(out_).filePath(QStringLiteral("%1-%2-%3.png").arg(prefix_).arg(++count_, 2, 10, QLatin1Char('0')).arg(name));
     if (!target->grab().save(path)) std::cerr << "cannot save " << path.toStdString() << '\n';
+    for (const QString& fault : ButtonFaults(target)) faults_ << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), fault);
   }
+  // What the pictures show that the layout checks find wrong.
+  QStringList& faults() { return faults_; }
   void settle() {
     QTest::qWait(80);
     if (!QTest::qWaitFor([this] { return script_.done(); }, 5000)) std::cerr << "a modal window did not come after picture " << count_ << "\n";
@@ -64,6 +72,7 @@ class Tour {
   QString out_;
   QString prefix_;
   int count_ = 0;
+  QStringList faults_;
 };
 
 }  // namespace
@@ -113,6 +122,7 @@ int main(int argc, char** argv) {
   d.chooseKey(0, 2);
   QTest::qWait(farsi ? 900 : 100);  // the Farsi help pane slides open
   tour.shot(QStringLiteral("Start"));
+  tour.faults() << DeviceListFaults(Child<QComboBox>(&window, "cbxDevices"), farsi);
 
   // Creating a file walks every page of the configuration.
   d.click(Child<QPushButton>(&window, "sbtHome"));
@@ -134,7 +144,11 @@ int main(int argc, char** argv) {
   button("TfrAESKey", "btnRndEn", "btnRndFa");
   tour.shot(QStringLiteral("MainAES"));
   tour.next();
-  script.expectInput(QStringLiteral("#65"));
+  script.expect([&](QWidget* prompt) {
+    tour.shot(QStringLiteral("Fill"), prompt);
+    static_cast<QInputDialog*>(prompt)->setTextValue(QStringLiteral("#65"));
+    static_cast<QInputDialog*>(prompt)->accept();
+  });
   d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
   tour.settle();
   tour.shot(QStringLiteral("Data-String"));
@@ -187,7 +201,9 @@ int main(int argc, char** argv) {
   tour.next();
   passwords(QStringLiteral("admin-1"));
   tour.shot(QStringLiteral("AdminPWD-Manual"));
-  for (int page = 0; page < 4; ++page) tour.nextAnswering(QString(), QMessageBox::Yes);
+  for (int page = 0; page < 3; ++page) tour.nextAnswering(QString(), QMessageBox::Yes);
+  tour.shot(QStringLiteral("MainAES-Manual"));
+  tour.nextAnswering(QString(), QMessageBox::Yes);
   tour.shot(QStringLiteral("Data-Manual"));
   tour.next();
   tour.shot(QStringLiteral("EAT-NoTable"));
@@ -211,5 +227,7 @@ int main(int argc, char** argv) {
   tour.next();
 
   for (const QString& failure : script.failures()) std::cerr << failure.toStdString() << '\n';
-  return script.failures().isEmpty() ? 0 : 1;
+  tour.faults().removeDuplicates();
+  for (const QString& fault : tour.faults()) std::cerr << "layout: " << fault.toStdString() << '\n';
+  return script.failures().isEmpty() && tour.faults().isEmpty() ? 0 : 1;
 }

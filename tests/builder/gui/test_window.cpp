@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window over in-process virtual keys: the English and Farsi layouts,
 // every page's named controls and language copies, the device panel, the
 // help pane, the data editor's keys, the disabled key's dialog and the exit
 // question.
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -20,11 +21,13 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <tuple>
 
 #include "dedi/admin_commands.h"
 #include "dedi/key_protocol.h"
 #include "dotted_edit.h"
 #include "hang_watch.h"
+#include "layout_checks.h"
 #include "keywright/dotted_text.h"
 #include "latin_password.h"
 #include "tfr_aes_key.h"
@@ -34,6 +37,7 @@
 #include "tfr_product.h"
 #include "qt_text.h"
 #include "tfr_vidpwd.h"
+#include "tfrm_reset.h"
 #include "modal_script.h"
 #include "virtual_keys.h"
 #include "window_driver.h"
@@ -60,26 +64,6 @@ class WindowTest : public QObject {
     return nullptr;
   }
   static QRect onWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
-  // The caption, drawn in a colour of its own, keeps clear of the button's
-  // edges by the margin the style sizes buttons with.
-  static bool captionInside(QPushButton* button) {
-    const QPalette original = button->palette();
-    QPalette marked = original;
-    marked.setColor(QPalette::ButtonText, QColor(255, 0, 255));
-    button->setPalette(marked);
-    const QImage image = button->grab().toImage();
-    button->setPalette(original);
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        const bool caption = c.red() > c.green() + 40 && c.blue() > c.green() + 40;
-        if (caption && (x < margin || x >= image.width() - margin)) return false;
-      }
-    return true;
-  }
   // A key of this process with the administrator password "admin".
   std::shared_ptr<dedi::KeyFirmware> keyWithAdminPassword() {
     auto key = keys_->plug(u"0A1B2C3D");
@@ -112,8 +96,11 @@ class WindowTest : public QObject {
   void helpFollowsFrames();
   void dataEditorKeys();
   void stringViewKeepsEveryByte();
+  void viewsShowTheCellEditedInHex();
   void disabledKeyDialog();
   void refreshWhileDialogOpen();
+  void enterNeverResets_data() { contextMenu_data(); }
+  void enterNeverResets();
   void workingStateWarning_data();
   void workingStateWarning();
   void contextMenu_data();
@@ -245,6 +232,7 @@ void WindowTest::deviceList() {
   QCOMPARE(devices->placeholderText(), QStringLiteral("9 Devices Found"));
   QVERIFY(devices->currentText().endsWith(QStringLiteral("10.27.44.2 (V.9.2)")));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel0")->text(), QStringLiteral("10.27.44.2"));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel1")->text(), QStringLiteral("Ver. 9.2"));
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
   QCOMPARE(window->statusBar()->toolTip(), QStringLiteral("Dedi is working in Normal state"));
   QCOMPARE(Child<QLabel>(window.get(), "lblCS1")->text(), QStringLiteral("✗"));
@@ -374,6 +362,36 @@ void WindowTest::stringViewKeepsEveryByte() {
   QCOMPARE(QString::fromStdU16String(data.DataHEXStr()), QString::fromLatin1(hex()));
 }
 
+void WindowTest::viewsShowTheCellEditedInHex() {
+  TfrData data;
+  data.applyLanguage(false);
+  data.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&data));
+  auto* tabs = Child<QTabWidget>(&data, "pgcData");
+  tabs->setCurrentIndex(0);
+  auto* hex = Child<QTableWidget>(&data, "grdHexDecimal");
+  hex->setFocus();
+  hex->setCurrentCell(0, 0);
+  QLineEdit* editor = editorOf(hex);
+  QVERIFY(editor);
+  editor->clear();
+  QTest::keyClicks(editor, QStringLiteral("41"));
+  QCOMPARE(data.DataHEXStr().substr(0, 2), std::u16string(u"41"));
+
+  // The first time each view opens, its current cell shows the byte.
+  for (const auto& [tab, name, text] : {std::tuple{1, "grdDecimalView", QStringLiteral("65")},
+                                        std::tuple{2, "grdCharacterView", QStringLiteral("A")}}) {
+    tabs->setCurrentIndex(tab);
+    auto* grid = Child<QTableWidget>(&data, name);
+    QTest::qWait(20);
+    QCOMPARE(grid->item(0, 0)->text(), text);
+    // The current cell shows its editor, which must hold the byte too.
+    QLineEdit* open = editorOf(grid);
+    QVERIFY2(open, name);
+    QCOMPARE(open->text(), text);
+  }
+}
+
 void WindowTest::disabledKeyDialog() {
   auto key = keyWithAdminPassword();
   key->SetLockFlag(dedi::state_flag::kDisabled, true);
@@ -401,7 +419,7 @@ void WindowTest::disabledKeyDialog() {
     fillResetDialog(dialog, QStringLiteral("admin"));
     Child<QPushButton>(dialog, "btnEnable")->click();
   });
-  script.expectBox(QStringLiteral("Error in enabling:Invalid VID or Password"));
+  script.expectBox(QStringLiteral("Error in enabling: Invalid VID or Password"));
   script.expectBox(QStringLiteral("Device has been enabled successfuly"));
 
   QVERIFY(d.chooseKey(0, 1));
@@ -447,6 +465,65 @@ void WindowTest::refreshWhileDialogOpen() {
   QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
   QCOMPARE(seen, QStringList{QStringLiteral("Disabled")});
   QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+}
+
+void WindowTest::enterNeverResets() {
+  QFETCH(bool, farsi);
+  auto key = keyWithAdminPassword();
+  auto window = makeWindow(farsi);
+  WindowDriver d(*window);
+  ModalScript script;
+  QVERIFY(d.chooseKey(0, 1));
+  const auto commands = [this] {
+    QList<int> sent;
+    for (const auto& request : keys_->bus().TakeRecorded()) sent << request.request[1];
+    return sent;
+  };
+  const QString confirmation = Pick(farsi, u"اين كار گذرواژه ها، كد محصول، كليد AES و داده هاي قفل را پاك مي كند", u"This erases");
+
+  // Enter in the password box, as after typing it.
+  QList<int> after_enter;
+  script.expect([&](QWidget* dialog) {
+    fillResetDialog(dialog, QStringLiteral("admin"));
+    keys_->bus().StartRecording();
+    QLineEdit* password = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1")->txtCurrPWD();
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    after_enter = commands();
+    if (dialog->isVisible()) Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expect([&](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+  window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->trigger();  // F3
+  QTRY_VERIFY(script.done());
+  QVERIFY2(!after_enter.contains(dedi::command::kResetDevice), "Enter sent the reset command");
+  QVERIFY(after_enter.contains(dedi::command::kEnableDevice));
+  QVERIFY(key->state().admin_password);
+
+  // Reset asks first; No sends nothing and keeps the dialog, Yes resets.
+  QStringList seen;
+  script.expect([&](QWidget* dialog) {
+    fillResetDialog(dialog, QStringLiteral("admin"));
+    keys_->bus().StartRecording();
+    Child<QPushButton>(dialog, "btnReset")->click();
+    seen << QString::number(commands().size()) << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    keys_->bus().StartRecording();
+    Child<QPushButton>(dialog, "btnReset")->click();
+    seen << QString::number(commands().count(dedi::command::kResetDevice));
+  });
+  script.expect([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    seen << (box && box->text().startsWith(confirmation) ? QStringLiteral("asked") : QStringLiteral("not asked"));
+    seen << (box && box->defaultButton() == box->button(QMessageBox::No) ? QStringLiteral("No default") : QStringLiteral("Yes default"));
+    if (box) box->button(QMessageBox::No)->click();
+  });
+  script.expectBox(confirmation, QMessageBox::Yes);
+  script.expectBox(Pick(farsi, u"دستگاه با موفقيت ريست شد.", u"Device has been reset successfuly"));
+  window->findChild<QAction*>(QStringLiteral("mnuResetEnable"))->trigger();
+  QTRY_VERIFY(script.done());
+  QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(QLatin1Char('\n'))));
+  QCOMPARE(seen, (QStringList{QStringLiteral("asked"), QStringLiteral("No default"), QStringLiteral("0"),
+                              QStringLiteral("stayed"), QStringLiteral("1")}));
+  QVERIFY(!key->state().admin_password);
 }
 
 void WindowTest::workingStateWarning_data() {
@@ -537,9 +614,14 @@ void WindowTest::buttonsFitCaptions() {
   QFETCH(bool, farsi);
   // As the program runs: Qt's own texts follow the language's direction too.
   QApplication::setLayoutDirection(farsi ? Qt::RightToLeft : Qt::LeftToRight);
+  // The longest serial there is, on a key with a permission table.
+  keys_->plug(u"FFFFFFFF", u"Tarsk HID Dedi with Data");
   auto window = makeWindow(farsi);
+  WindowDriver d(*window);
+  ModalScript script;
+  QVERIFY(d.chooseKey(0, 1));
   auto* frames = Child<QStackedWidget>(window.get(), "pnlFrames");
-  QStringList cut;
+  QStringList faults;
   for (int i = 0; i < frames->count(); ++i) {
     auto* page = qobject_cast<WizardFrame*>(frames->widget(i));
     if (!page) continue;
@@ -549,13 +631,44 @@ void WindowTest::buttonsFitCaptions() {
     if (auto* p = qobject_cast<TfrProduct*>(page)) p->showKeyButtons(farsi, true);
     if (auto* p = qobject_cast<TfrAESKey*>(page)) p->showSetButton(farsi, true);
     if (auto* p = qobject_cast<TfrDataPerm*>(page)) p->showKeyButtons(true);
+    if (auto* p = qobject_cast<TfrData*>(page)) p->showKeyButtons(true);
     frames->setCurrentWidget(page);
     QTest::qWait(20);
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-      if (button->isVisible() && !captionInside(button)) cut << page->objectName() + QLatin1Char('/') + button->objectName();
+    faults << ButtonFaults(window.get());
   }
+
+  // The device list shows its whole item, and its drop-down stays on the window.
+  auto* devices = Child<QComboBox>(window.get(), "cbxDevices");
+  QCOMPARE(devices->currentText().mid(1), QStringLiteral("255.255.255.255 (V.9.2DP)"));
+  faults << DeviceListFaults(devices, farsi);
+
+  // The reset and enable dialog and the fill prompt.
+  auto* reset = window->findChild<TfrmReset*>();
+  reset->applyLanguage(farsi);
+  reset->show();
+  QVERIFY(QTest::qWaitForWindowExposed(reset));
+  faults << ButtonFaults(reset);
+  reset->hide();
+  window->findChild<QAction*>(QStringLiteral("mnuProcedure1"))->trigger();
+  d.type(d.in<QLineEdit>("TfrVIDPWD", "medVID"), QStringLiteral("10.20.30.40"));
+  for (int page = 0; page < 5; ++page) {
+    if (d.frame("TfrPassword")->isVisible()) {
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD1"), QString::number(page));
+      d.type(d.in<QLineEdit>("TfrPassword", "txtPWD2"), QString::number(page));
+    }
+    d.next();
+  }
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_Data);
+  script.expect([&](QWidget* prompt) {
+    faults << ButtonFaults(prompt);
+    static_cast<QDialog*>(prompt)->reject();
+  });
+  d.click(d.in<QAbstractButton>("TfrData", "sbtFill"));
+  QTRY_VERIFY(script.done());
   QApplication::setLayoutDirection(Qt::LeftToRight);
-  QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+  faults.removeDuplicates();
+  for (const QString& fault : faults) qWarning("%s", qPrintable(fault));
+  QVERIFY2(faults.isEmpty(), "the layout faults above");
 }
 
 }  // namespace keywright::gui::testing

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every wizard mode end to end, in English and in Farsi, against virtual
 // keys served by the dedi-emulator daemon: creating a file, modifying it,
-// programming a key from it (and a second press while that runs), and the
-// manual mode's Set and Clear on a key.
+// programming a key from it (a second press while that runs, what the page
+// and the status show, a key disabled before or during the run), the manual
+// mode's Set and Clear on a key, and passwords typed on a Persian keyboard.
 #include <QAction>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "modal_script.h"
 #include "qt_text.h"
 #include "tfr_data.h"
+#include "tfr_vidpwd.h"
 #include "tfr_write_device.h"
 #include "virtual_keys.h"
 #include "window_driver.h"
@@ -78,6 +82,18 @@ class WizardRunsTest : public QObject {
     script.expectFile(path);
     d.click(d.in<QAbstractButton>(frame, d.window().farsi() ? "btnBrowseFa" : "btnBrowseEn"));
   }
+  // Alt+3: `path` opened with `password` (the box naming the access level
+  // answered), on to the write page.
+  void openForWriting(WindowDriver& d, ModalScript& script, const QString& path, const QString& password,
+                      const QString& opened_box) {
+    trigger(d.window(), "mnuProcedure3");
+    browse(d, script, "TfrOpenFile", path);
+    QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
+    d.next();
+    d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), password);
+    script.expectBox(opened_box);
+    d.next();
+  }
   static void passwords(WindowDriver& d, const QString& text) {
     d.type(d.in<QLineEdit>("TfrPassword", "txtPWD1"), text);
     d.type(d.in<QLineEdit>("TfrPassword", "txtPWD2"), text);
@@ -117,7 +133,9 @@ class WizardRunsTest : public QObject {
   void manualSetAndClear_data() { languages_data(); }
   void manualSetAndClear();
   void secondPressWhileProgramming();
-  void programmingDisabledKey();
+  void writePageStatus();
+  void disabledKeyRun_data();
+  void disabledKeyRun();
   void farsiPasswords();
 };
 
@@ -361,13 +379,8 @@ void WizardRunsTest::secondPressWhileProgramming() {
   auto window = makeWindow(false);
   WindowDriver d(*window);
   ModalScript script;
-  trigger(*window, "mnuProcedure3");
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("super"));
-  script.expectBox(QStringLiteral("File has been opened by supervisor access level"));
-  d.next();
+  openForWriting(d, script, path, QStringLiteral("super"),
+                 QStringLiteral("File has been opened by supervisor access level"));
   QVERIFY(d.chooseKey(1, 2));
   // Slow transfers, so that the run lasts while the window takes clicks.
   daemon_->control({QStringLiteral("latency"), QStringLiteral("15")});
@@ -399,32 +412,150 @@ void WizardRunsTest::secondPressWhileProgramming() {
   QVERIFY(keyState(kTableKey)[QStringLiteral("memory")].toString().startsWith(QStringLiteral("5A5A")));
 }
 
-void WizardRunsTest::programmingDisabledKey() {
-  using namespace std::chrono_literals;
+void WizardRunsTest::writePageStatus() {
   const QString path = savedFile();
   auto window = makeWindow(false);
   WindowDriver d(*window);
   ModalScript script;
-  trigger(*window, "mnuProcedure3");
-  browse(d, script, "TfrOpenFile", path);
-  QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
-  d.next();
-  d.type(d.in<QLineEdit>("TfrFilePassword", "txtFilePWD"), QStringLiteral("operator"));
-  script.expectBox(QStringLiteral("File has been opened by Operator access level"));
-  d.next();
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("File has been opened by Operator access level"));
+  auto* serial = d.in<QLabel>("TfrWriteDevice", "lblSerial");
+  auto* bar = d.in<QProgressBar>("TfrWriteDevice", "pbrLevel");
+  const auto shown = [&] {
+    return QStringList{QStringLiteral("%1/%2").arg(bar->value()).arg(bar->maximum()),
+                       d.in<QLabel>("TfrWriteDevice", "lblLevel")->text(),
+                       d.in<QLabel>("TfrWriteDevice", "lblStatus")->text()};
+  };
+  const auto panels = [&] {
+    return QStringList{Child<QLabel>(window.get(), "sbrPanel0")->text(), Child<QLabel>(window.get(), "sbrPanel1")->text(),
+                       Child<QLabel>(window.get(), "sbrPanel2")->text(),
+                       Child<QLabel>(window.get(), "lblCS1")->isEnabled() ? QStringLiteral("lines on")
+                                                                          : QStringLiteral("lines off")};
+  };
   QVERIFY(d.chooseKey(0, 2));
-  daemon_->control({QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey});
+  QCOMPARE(serial->text(), QStringLiteral("10.27.44.61"));
 
-  // Every step refreshes the panel; the reset dialog cannot open while the
-  // key is programmed, and the run goes on to its end.
-  script.expectBox(QStringLiteral("Error in setting Administrator Password: "));
+  // A finished run shows the bar full beside the last level it announced.
+  QStringList at_end;
+  script.expect([&](QWidget* box) {
+    at_end = shown();
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+  });
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QCOMPARE(at_end, (QStringList{QStringLiteral("7/7"), QStringLiteral("Level 5 of 7"),
+                                QStringLiteral("Writing device finished.")}));
+  QCOMPARE(shown().constFirst(), QStringLiteral("0/7"));  // idle again after the box
+
+  // Another key chosen: the page names it.
+  QVERIFY(d.chooseKey(1, 2));
+  QCOMPARE(serial->text(), QStringLiteral("11.27.44.61"));
+
+  // The chosen key unplugged: no key is selected, and a press of Write fails
+  // while the status shows no key.
+  daemon_->control({QStringLiteral("unplug"), kTableKey});
+  QTRY_COMPARE(serial->text(), QStringLiteral("--"));
+  const QStringList none = {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("lines off")};
+  QCOMPARE(panels(), none);
+  QStringList under_box;
+  script.expect([&](QWidget* box) {
+    under_box = panels();
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+  });
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QVERIFY2(script.boxes().constLast().startsWith(QStringLiteral("Error in setting Administrator Password:")),
+           qPrintable(script.boxes().constLast()));
+  QCOMPARE(under_box, none);
+  QCOMPARE(panels(), none);
+  QCOMPARE(serial->text(), QStringLiteral("--"));
+}
+
+void WizardRunsTest::disabledKeyRun_data() {
+  QTest::addColumn<bool>("during");
+  QTest::addColumn<QString>("error");
+  QTest::addRow("disabled before the run") << false << QStringLiteral("Error in setting Administrator Password: ");
+  // With slow transfers, so that the run lasts while the key turns disabled.
+  QTest::addRow("disabled during the run") << true << QStringLiteral("Error in ");
+}
+
+void WizardRunsTest::disabledKeyRun() {
+  using namespace std::chrono_literals;
+  QFETCH(bool, during);
+  QFETCH(QString, error);
+  const QString path = savedFile();
+  auto window = makeWindow(false);
+  WindowDriver d(*window);
+  ModalScript script;
+  const auto disabled = [this](bool on) {
+    QStringList arguments = {QStringLiteral("force"), QStringLiteral("disabled"), kPlainKey};
+    if (!on) arguments << QStringLiteral("--off");
+    daemon_->control(arguments);
+  };
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("File has been opened by Operator access level"));
+  QVERIFY(d.chooseKey(0, 2));
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+  bool forced = false;
+  QTimer disabler;
+  disabler.setInterval(20);
+  connect(&disabler, &QTimer::timeout, [&] {
+    if (forced || !window->busy()) return;
+    forced = true;
+    disabled(true);
+  });
+  if (during) {
+    daemon_->control({QStringLiteral("latency"), QStringLiteral("30")});
+    disabler.start();
+  } else {
+    disabled(true);
+    forced = true;
+  }
+
+  // Every step refreshes the panel; the dialog cannot open while the key is
+  // programmed, and the run goes on to its end. After the run's error the
+  // status display offers it for the disabled state, as for a key found
+  // disabled at rest.
+  script.expectBox(error);
+  QString panel_under_dialog;
+  bool busy_under_dialog = true;
+  int offered = 0;
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    panel_under_dialog = Child<QLabel>(window.get(), "sbrPanel2")->text();
+    busy_under_dialog = window->busy();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  script.expectBox(QStringLiteral("Do you want to leave this form before Enabling Dedi?"), QMessageBox::Yes);
+  // Closed while the key stays disabled: it comes back.
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    disabled(false);
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
   {
-    const HangWatch watch("programming a disabled key", 60s);
+    const HangWatch watch("programming a key that is or turns disabled", 90s);
     d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
   }
+  disabler.stop();
+  QVERIFY(forced);
   QVERIFY(passed(script));
-  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Disabled"));
-  QVERIFY(!window->busy());
+  QCOMPARE(offered, 2);
+  QCOMPARE(panel_under_dialog, QStringLiteral("Disabled"));
+  QVERIFY(!busy_under_dialog);
+  QCOMPARE(Child<QLabel>(window.get(), "sbrPanel2")->text(), QStringLiteral("Active"));
+
+  // Disabled again at rest: the refresh button offers it too.
+  daemon_->control({QStringLiteral("latency"), QStringLiteral("0")});
+  disabled(true);
+  script.expect([&](QWidget* dialog) {
+    ++offered;
+    disabled(false);
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  d.click(Child<QAbstractButton>(window.get(), "imgRefreshButton"));
+  QVERIFY(passed(script));
+  QCOMPARE(offered, 3);
 }
 
 void WizardRunsTest::farsiPasswords() {
@@ -432,28 +563,38 @@ void WizardRunsTest::farsiPasswords() {
   WindowDriver d(*window);
   ModalScript script;
   const QString path = files_.filePath(QStringLiteral("farsi.tlc"));
-  const QString admin = QStringLiteral("سلام");  // windows-1256: 211.225.199.227
-  const QString developer = QStringLiteral("سلاح");
+  // As a Persian keyboard types it: keheh and the Farsi yeh (U+06A9, U+06CC).
+  const QString typed = QStringLiteral("\u06A9\u0644\u06CC\u062F\u0645");
+  // The same word with the Arabic yeh of windows-1256 (U+064A): the same bytes.
+  const QString stored = QStringLiteral("\u06A9\u0644\u064A\u062F\u0645");
+  // Reh and the Arabic-Indic digits 1, 2, 3: the digits are stored as 0 to 9.
+  const QString developer = QStringLiteral("\u0631\u0661\u0662\u0663");
 
   trigger(*window, "mnuProcedure1");  // Alt+1
   QTest::mouseClick(d.in<QLabel>("TfrVIDPWD", "lblFa1"), Qt::LeftButton);
   d.next();
-  passwords(d, admin);
+  passwords(d, typed);
   d.next();
-  // The Farsi yeh has no byte in windows-1256: refused, by name.
-  passwords(d, QStringLiteral("سلامی"));
-  script.expectBox(QStringLiteral("گذرواژه نمي تواند نويسه «ی» را داشته باشد؛ اين نويسه در صفحه كد windows-1256 نيست."));
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
+  // Persian digits have no byte in windows-1256: refused, asking for 0 to 9.
+  passwords(d, QStringLiteral("\u0631\u06F1\u06F2\u06F3"));
+  script.expectBox(QStringLiteral("0 تا 9"));
+  d.next();
+  QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
+  // The Arabic yeh spelling is the administrator password again.
+  passwords(d, stored);
+  script.expectBox(QStringLiteral("گذرواژه مديريت و برنامهنویس نمي تواند يكي باشد"));
   d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_DevPWD);
   passwords(d, developer);
   d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_ProductID);
 
-  // Back shows both passwords again as typed.
+  // Back shows both passwords again, in the code page's letters.
   d.click(d.backButton());
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), QStringLiteral("\u0631123"));
   d.click(d.backButton());
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), stored);
   for (int page = 0; page < 6; ++page) d.next();
   QCOMPARE(window->flow().CurrentFrame(), FrameType::WL_FileSuper);
   passwords(d, QStringLiteral("super"));
@@ -469,10 +610,10 @@ void WizardRunsTest::farsiPasswords() {
   StandaloneErrorNumber error;
   WorkingConfig saved(error);
   QCOMPARE(saved.OpenConfigFile(path, u"super"), open_status::kSupervisor);
-  QCOMPARE(saved.AdminPWD(), std::u16string(u"211.225.199.227.0.0.0.0.0.0.0.0.0.0.0.0"));
-  QCOMPARE(saved.DevPWD(), std::u16string(u"211.225.199.205.0.0.0.0.0.0.0.0.0.0.0.0"));
+  QCOMPARE(saved.AdminPWD(), std::u16string(u"152.225.237.207.227.0.0.0.0.0.0.0.0.0.0.0"));
+  QCOMPARE(saved.DevPWD(), std::u16string(u"209.49.50.51.0.0.0.0.0.0.0.0.0.0.0.0"));
 
-  // Reopened for a change, the pages show them as typed.
+  // Reopened for a change, the pages show them again.
   trigger(*window, "mnuProcedure2");  // Alt+2
   browse(d, script, "TfrOpenFile", path);
   QTRY_VERIFY(!d.in<QLineEdit>("TfrOpenFile", "txtFilename")->text().isEmpty());
@@ -481,10 +622,32 @@ void WizardRunsTest::farsiPasswords() {
   script.expectBox(QStringLiteral("فايل با سطح دسترسي سرپرست باز شد"));
   d.next();
   d.next();
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), admin);
-  d.next();
-  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), developer);
+  QCOMPARE(d.in<QLineEdit>("TfrPassword", "txtPWD1")->text(), stored);
   QVERIFY(passed(script));
+
+  // A key programmed from the file opens with the Arabic yeh spelling.
+  openForWriting(d, script, path, QStringLiteral("operator"),
+                 QStringLiteral("فايل با سطح دسترسي اپراتور برنامه ريزي باز شد"));
+  QVERIFY(d.chooseKey(0, 2));
+  script.expectBox(QStringLiteral("برنامه ريزي به پايان رسيد"));
+  d.click(d.in<QAbstractButton>("TfrWriteDevice", "btnWrite"));
+  QVERIFY(passed(script));
+  QStringList enabled;
+  script.expect([&](QWidget* dialog) {
+    auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
+    credentials->medVID()->setDotted(u"10.20.30.40");
+    d.type(credentials->txtCurrPWD(), QStringLiteral("\u06A9\u0644\u064A\u062F\u0021"));  // one letter wrong
+    Child<QPushButton>(dialog, "btnEnable")->click();
+    enabled << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+    d.type(credentials->txtCurrPWD(), stored);
+    Child<QPushButton>(dialog, "btnEnable")->click();
+    enabled << (dialog->isVisible() ? QStringLiteral("stayed") : QStringLiteral("closed"));
+  });
+  script.expectBox(QStringLiteral("خطا در فعالسازي:"));
+  script.expectBox(QStringLiteral("دستگاه با موفقيت فعالسازي شد"));
+  trigger(*window, "mnuResetEnable");  // F3
+  QVERIFY(passed(script));
+  QCOMPARE(enabled, (QStringList{QStringLiteral("stayed"), QStringLiteral("closed")}));
 }
 
 }  // namespace keywright::gui::testing

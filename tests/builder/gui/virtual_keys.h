@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Virtual keys for the window: in this process (fast, for tests about the
 // window) or served by the dedi-emulator daemon, as the program itself
 // reaches them.

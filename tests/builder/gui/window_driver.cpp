@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "window_driver.h"
 
 namespace keywright::gui::testing {

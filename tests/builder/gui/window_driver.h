@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finds the window's controls by object name and drives them as a user
 // would: buttons clicked, boxes typed into, keys chosen in the device list.
 #pragma once

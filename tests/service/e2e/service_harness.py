@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Runs the real THLwebService on loopback for end-to-end tests.
 
 Environment (set by ctest): THLWEB_PROGRAM, the service program; THLWEB_WWW,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What a flood of clients can make the real service spend stays bounded."""
 import os
 import re

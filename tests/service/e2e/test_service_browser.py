@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The administration pages in headless Chromium: logins, the form check,
 saving the configuration, the status and users pages, and a form of another
 site. With THLWEB_SCREENSHOTS naming a folder, the status and users pages are

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """End-to-end tests of THLwebService: the real program on loopback."""
 import socket
 import time

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The Windows THLwebService under Wine for the end-to-end tests, with the
 interface of service_harness.Service, configured through its registry key:
 WineService installs it with INSTALL SILENT, starts and stops it through

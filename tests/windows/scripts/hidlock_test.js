@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The automation object from JScript, created by the ProgID given as the
 // first argument (the 64- or the 32-bit build's): late-bound calls, omitted optional
 // arguments, ErrNo after a device error. The harness serves two virtual keys

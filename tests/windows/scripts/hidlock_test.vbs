@@ -1,3 +1,4 @@
+' SPDX-License-Identifier: Apache-2.0
 ' The automation object as a VBScript page or script uses it: created by
 ' its ProgID (the first argument: the 64- or the 32-bit build's),
 ' late-bound, optional arguments left out, errors read from ErrNo.

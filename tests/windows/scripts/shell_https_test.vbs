@@ -1,3 +1,4 @@
+' SPDX-License-Identifier: Apache-2.0
 ' The network client over HTTPS (WinHTTP's secure flag): created by ProgID
 ' (the second argument), talking to a THLwebService with TLS on port (the
 ' first argument) as https://localhost. Its certificate's authority is in the

@@ -1,3 +1,4 @@
+' SPDX-License-Identifier: Apache-2.0
 ' The network client as a VBScript page or script uses it: created by
 ' ProgID (the second argument: the 64- or the 32-bit build's), late-bound,
 ' talking to a THLwebService on 127.0.0.1 whose port is the first argument.

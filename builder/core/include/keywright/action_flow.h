@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wizard engine: for the current mode and frame, which step action runs
 // on Next and which frame follows, which frame Back returns to, and the
 // progress counter "Level N of M". The window only shows frames and forwards

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming a box of keys from one configuration: the selected key, every
 // key plugged in, and optionally each key plugged in later. Every key starts
 // from the configuration as it was loaded, so the sequence's change of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The XML document of a configuration file: root check, writing the working
 // configuration into it and reading it back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 400 bytes a key's data memory receives by default, with the rules of
 // the data editor: the hexadecimal text form, the cell and text edits, the
 // fill answer, and the raw 400-byte data file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keys the data editor's grids take: the hexadecimal grid only
 // hexadecimal digits, the decimal grid only digits, Enter moving on and
 // Backspace in an empty cell moving back.

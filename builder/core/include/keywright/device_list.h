@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device panel's list of plugged-in keys: refilled by the poll whenever
 // the number of keys changes, at most eight of them, the selected key chosen
 // again.

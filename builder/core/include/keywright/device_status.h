@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of the selected key as the device panel shows it: a tick or a
 // cross for each configured item, and the working state with its status
 // bar text, its hint and, for the two states only the maker can repair, a

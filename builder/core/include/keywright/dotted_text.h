@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the pages turn what is typed into the record's dotted texts and back.
 #pragma once
 

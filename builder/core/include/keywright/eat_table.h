@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data permission table of the working configuration: its text form for
 // the pages, and the packing of a group into one byte of a configuration
 // file. The key receives the table packed differently (dedi::PackEat); each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one error number the tool shares with its device access core: device
 // commands and configuration file handling both write it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file reads and writes. A write goes to a temporary file beside the
 // target and is renamed over it only when complete, so a failed save never
 // damages the file that was there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts the window shows per wizard frame: the title, the relabelled
 // password page, the progress counter, and the help page of each frame.
 #pragma once

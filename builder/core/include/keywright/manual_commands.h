@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the manual mode's buttons do to the selected key at once: Set of the
 // password, product and main key pages, write and read of the data page and
 // of the data permission page. Each command authenticates with the vendor

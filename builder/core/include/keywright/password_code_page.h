@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code page in which the tool turns a typed password into the bytes a
 // key receives: windows-1256 in the Farsi edition and windows-1252 in the
 // English one, the ANSI code pages of the systems each edition is made
-// for; a setting may name another. A character the code page cannot hold
-// is refused, never replaced, so two different passwords never reach a key
-// as the same bytes.
+// for; a setting may name another. In windows-1256 the characters Windows'
+// best fit lists (the Farsi yeh, Arabic-Indic digits, Arabic presentation
+// forms, fullwidth ASCII) become the code page's, as the Windows tool stored
+// them; any other character the code page cannot hold is refused, never
+// replaced.
 #pragma once
 
 #include <optional>
@@ -29,11 +32,13 @@ class PasswordCodePage {
   // Bytes back to text; a byte the code page leaves undefined stands for itself.
   std::u16string Decode(std::string_view bytes) const;
 
-  // The message refusing `text`, naming its first character the code page cannot hold.
+  // The message refusing `text`, naming its first character the code page
+  // cannot hold; for a Persian digit it asks for the digits 0 to 9.
   TextPair Refusal(std::u16string_view text) const;
 
  private:
   std::string name_;
+  bool best_fit_;  // windows-1256: Windows' best fit applies
 };
 
 }  // namespace keywright

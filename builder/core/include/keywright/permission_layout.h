@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data permission page without widgets: five parts with a size, reader
 // and writer level each and a sixth that takes the rest of the 400 bytes;
 // where each part ends, the permission text, and the chart's slices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programming one key from the working configuration: passwords, product
 // identity, main key, data permission table (keys that have one) and the
 // default data memory, one command per step, each authenticated with the

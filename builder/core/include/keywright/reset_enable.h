@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reset and enable dialog without widgets: a press of Reset Device or
 // Enable Device sends the command with the vendor code and password typed
 // into the dialog. They never pass through the working configuration, so
@@ -19,8 +20,9 @@ class ResetEnable {
   ResetEnable(dedi::TclsHID& core, UserDialog& dialog, const PasswordCodePage& code_page)
       : core_(core), dialog_(dialog), code_page_(code_page) {}
 
-  // The masked vendor code box and the password box as typed. True when the
-  // command succeeded and the dialog closes.
+  // The masked vendor code box and the password box as typed. A reset is
+  // confirmed first (No sends nothing). True when the command succeeded and
+  // the dialog closes.
   bool Press(ResetEnableCommand command, std::u16string_view vid_box, std::u16string_view password_box);
 
   // Asked on every close: true when the dialog may close. While the selected

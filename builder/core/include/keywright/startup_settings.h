@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wizard's start-up settings: its language (Farsi unless told
 // otherwise), fixed for the whole run, and the preset vendor code that a
 // click on the vendor code label puts into its box. They come from a

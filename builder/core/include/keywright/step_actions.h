@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The step actions that run on Next: what each accepts or refuses, with
 // which message, and what it stores. They read the pages through PageValues
 // and talk to the administrator through UserDialog, so they run without
@@ -42,6 +43,9 @@ class UserDialog {
   virtual void Show(MessageKind kind, const TextPair& text) = 0;
   // A question with Yes and No; true on Yes.
   virtual bool Ask(const TextPair& question) = 0;
+  // A question before a step that cannot be undone: Yes and No, with No the
+  // answer Enter gives; true on Yes.
+  virtual bool Confirm(const TextPair& question) = 0;
   // The wizard activity text of the status bar.
   virtual void SetActivity(const TextPair& text) = 0;
 };

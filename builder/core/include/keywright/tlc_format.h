@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Constants of the scrambled configuration file (".TLC"). Reader and writer
 // both take them from here; changing the mask makes every existing file
 // unreadable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scrambling of a configuration document into a ".TLC" file: the scrambled
 // body, the header and the trailer with the two file passwords and the key.
 #pragma once

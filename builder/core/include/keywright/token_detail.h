@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The working configuration of one key: what the wizard collects, what a
 // configuration file holds and what the programming sequence writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts one wizard run collects besides the working configuration; a mode
 // start empties them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's working configuration: the record, its accessors (which hide a
 // file opened with operator rights), and opening and saving configuration
 // files. A save reports its failure in the shared error number.

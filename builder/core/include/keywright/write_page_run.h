@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One press of the write page's button: the configuration file is opened
 // again, so every key of a batch starts from the file's settings, and the
 // selected key is programmed step by step. The window processes its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The `emulator` HID backend: virtual keys served by the emulator daemon.
 #pragma once
 

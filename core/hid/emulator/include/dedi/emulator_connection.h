@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client end of a connection to the emulator daemon, shared by the
 // `emulator` HID backend and the daemon's control commands. Every wait is
 // bounded: a daemon that is gone or stuck makes a call fail, never hang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wire protocol between the emulator daemon and its clients (the
 // `emulator` HID backend and the daemon's own control commands).
 //
