@@ -182,25 +182,40 @@ reinstall() {
 check reinstall_keeps_database reinstall
 # apt refuses the repository once its Release is changed after signing,
 # whether it reads InRelease or Release with Release.gpg, and refuses it
-# unsigned.
+# unsigned; behind a good signature it refuses a package list or a package
+# changed after signing. The tampered copy has lists of its own, so the
+# good ones stay as they are.
 refused() {
-  local tampered=/tmp/dedi-apt-tampered sources=/etc/apt/sources.list.d/dedi-tampered.sources
-  rm -rf "$root$tampered"
+  local tampered=/tmp/dedi-apt-tampered lists=/tmp/dedi-apt-tampered-lists
+  local sources=/etc/apt/sources.list.d/dedi-tampered.sources
+  rm -rf "$root$tampered" "$root$lists"
   cp -r "$repo" "$root$tampered"
-  local release="$root$tampered/dists/bookworm"
+  mkdir -p "$root$lists/partial"
+  local release="$root$tampered/dists/bookworm" package_list
+  package_list="$root$tampered/dists/bookworm/main/binary-amd64/Packages"
   case $1 in
     inrelease_changed) sed -i 's/^Description: .*/&, changed/' "$release/InRelease" ;;
     release_changed) rm "$release/InRelease"; sed -i 's/^Description: .*/&, changed/' "$release/Release" ;;
     unsigned) rm "$release/InRelease" "$release/Release.gpg" ;;
+    package_list_changed)
+      sed -i 's/^Description: .*/&, changed/' "$package_list"
+      gzip -9n -c "$package_list" >"$package_list.gz" ;;
+    package_changed) echo changed >>"$(ls "$root$tampered"/pool/main/dedi-tools_*.deb)" ;;
   esac
   sources_entry "$tampered" >"$root$sources"
+  local from_tampered=(-o Dir::Etc::SourceList="$sources" -o Dir::Etc::SourceParts=- -o Dir::State::Lists="$lists")
   local status=0
-  update_from "$sources" >"$log/refused.out" 2>&1 || status=$?
+  {
+    apt_in_root "${from_tampered[@]}" update &&
+      { [ "$1" != package_changed ] ||
+        apt_in_root "${from_tampered[@]}" install --reinstall --download-only dedi-tools; }
+  } >"$log/refused.out" 2>&1 || status=$?
   cat "$log/refused.out"
-  rm -rf "${root:?}$sources" "$root$tampered"
-  [ "$status" -ne 0 ] && grep -q -E 'is not signed|signatures were invalid' "$log/refused.out"
+  rm -rf "${root:?}$sources" "$root$tampered" "$root$lists"
+  [ "$status" -ne 0 ] &&
+    grep -q -E 'is not signed|signatures were invalid|Hash Sum mismatch|unexpected size' "$log/refused.out"
 }
-for case in inrelease_changed release_changed unsigned; do
+for case in inrelease_changed release_changed unsigned package_list_changed package_changed; do
   check "apt_refuses_repository_$case" refused "$case"
 done
 

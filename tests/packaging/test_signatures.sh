@@ -8,7 +8,8 @@
 #   Authenticode signature with SHA-256 digests that chains to the CA, with a
 #   time-stamp of the time-stamp authority; a file changed after signing fails;
 # - SHA256SUMS covers every deliverable and has a good signature of the
-#   release key; a changed SHA256SUMS fails;
+#   release key; a changed SHA256SUMS fails its signature, a changed
+#   download fails sha256sum --check;
 # - the apt repository's InRelease and Release.gpg verify with its keyring.
 # Needs DEDI_TEST_SIGNING_CA and DEDI_AUTHENTICODE_TIMESTAMP_URL from
 # with_throwaway_keys.sh.
@@ -106,6 +107,14 @@ changed_checksums_fail() {
   ! gpgv --keyring "$keyring" "$packages/SHA256SUMS.asc" "$work/SHA256SUMS"
 }
 check changed_checksums_fail changed_checksums_fail
+# A download changed after the checksums were made fails sha256sum --check.
+changed_download_fails() {
+  mkdir "$work/download"
+  cp "$packages/SHA256SUMS" "$sdk" "$work/download/"
+  echo changed >>"$work/download/$(basename "$sdk")"
+  ! (cd "$work/download" && sha256sum --check --ignore-missing --strict SHA256SUMS)
+}
+check changed_download_fails changed_download_fails
 
 release="$packages/apt/dists/bookworm"
 check repository_inrelease_signed gpgv --keyring "$keyring" "$release/InRelease"
