@@ -6,7 +6,8 @@
                    kept-alive connections (wrk), alone and while a second
                    client logs in about 10 times a second, in alternating
                    rounds (a busy machine's noise falls on both alike); the
-                   ratio of the median p99s (goal: at most 2). Then the time
+                   ratio of the median p99s and the worst round's ratio
+                   (goal: at most 1.5 in every round). Then the time
                    of a login with a known and with an unknown user name
                    (their ratio should be near 1: the time must not tell
                    which names exist).
@@ -29,6 +30,7 @@ from service_harness import USERS, Service  # noqa: E402
 DURATION = int(os.environ.get("THLWEB_BENCH_SECONDS", "4"))
 ROUNDS = int(os.environ.get("THLWEB_BENCH_ROUNDS", "5"))
 LOGINS_PER_SECOND = 10
+WORST_ROUND_GOAL = 1.5
 
 
 def to_ms(text):
@@ -99,12 +101,13 @@ def main():
     print("p99 of each round, alone / beside: " +
           ", ".join(f"{a['p99']:.1f}/{b['p99']:.1f}" for a, b in zip(alone_runs, beside_runs)))
     ratio = beside["p99"] / alone["p99"]
-    print(f"p99 ratio (with logins / alone): {ratio:.2f} (goal: at most 2)  "
-          f"throughput ratio: {beside['rps'] / alone['rps']:.2f}")
+    worst = max(b["p99"] / a["p99"] for a, b in zip(alone_runs, beside_runs))
+    print(f"p99 ratio (with logins / alone): {ratio:.2f} over {ROUNDS} rounds, worst round {worst:.2f} "
+          f"(goal: at most {WORST_ROUND_GOAL})  throughput ratio: {beside['rps'] / alone['rps']:.2f}")
     print(f"logins during the run: {len(login_times)}, median {statistics.median(login_times):.1f} ms")
     k, u = statistics.median(known), statistics.median(unknown)
     print(f"failed login, median of 15: known name {k:.1f} ms, unknown name {u:.1f} ms, ratio {u / k:.2f}")
-    return 0 if ratio <= 2 else 1
+    return 0 if worst <= WORST_ROUND_GOAL else 1
 
 
 if __name__ == "__main__":

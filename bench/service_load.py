@@ -15,19 +15,28 @@
                             errors, and the service's resident memory while it
                             holds 10 000 connections.
   service_load.py hold-1024 holds 1024 concurrent connections to the real
-                            program and fails on any socket error or non-200.
+                            program (its default MaxConnections): every one is
+                            served, round after round, none is closed, a 1025th
+                            is closed at once, and the service serves again
+                            once they are gone. Time only bounds a hang.
 
 Paths come from the environment (set by ctest or scripts): THLWEB_PROGRAM,
 THLWEB_WWW, THLWEB_BENCH_HOST, THLWEB_TRIVIAL.
 """
+import errno
+import http.client
 import os
 import re
+import resource
+import selectors
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "service", "e2e"))
 from service_harness import USERS, Service, free_port, wait_for  # noqa: E402
@@ -49,7 +58,6 @@ def wrk(url, connections, cookie=None, threads=2, timeout="2s"):
 
 
 def port_open(port):
-    import socket
     try:
         socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
         return True
@@ -144,7 +152,8 @@ def versus_nginx():
     with tempfile.TemporaryDirectory(prefix="thlweb-bench-") as folder:
         service = Service()
         with open(service.settings, "a") as f:
-            f.write(f"MaxConnections={max(counts) + 100}\n")
+            # wrk's connections all come from 127.0.0.1.
+            f.write(f"MaxConnections={max(counts) + 100}\nMaxConnectionsPerAddress={max(counts) + 100}\n")
         service.start()
         try:
             client = logged_in_client(service)
@@ -180,18 +189,214 @@ def versus_nginx():
     return 0
 
 
+<<<<<<< HEAD
+# hold-1024 checks that connections are held and served, not how fast: on a
+# loaded two-core machine 1024 connections waiting one answer each wait about
+# 1024 / (answers per second) for theirs, and wrk's 2 s time-out then failed
+# runs of nginx as of the service. So the client here waits as long as a
+# working server may need, and the server's idle bounds are raised to match;
+# only a hang fails on time.
+HOLD_CONNECTIONS = 1024  # the service's default MaxConnections, left as it is
+HOLD_ROUNDS = 3
+HOLD_PATIENCE_S = 120    # per phase (about 1 s here under a load of 24): bounds a hang
+HOLD_IDLE_MS = 30 * 60 * 1000
+
+
+class HoldFailure(Exception):
+    pass
+
+
+def read_answer(buffer):
+    """(status, headers, body, rest) of the first complete HTTP answer in
+    buffer, or None while it is incomplete."""
+    head_end = buffer.find(b"\r\n\r\n")
+    if head_end < 0:
+        return None
+    lines = buffer[:head_end].decode("latin-1").split("\r\n")
+    status = int(lines[0].split()[1])
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    if "chunked" in headers.get("transfer-encoding", "").lower():
+        raise HoldFailure(f"a chunked answer, which this client does not read: {lines[0]}")
+    length = int(headers.get("content-length", "0"))
+    body_end = head_end + 4 + length
+    if len(buffer) < body_end:
+        return None
+    return status, headers, buffer[head_end + 4:body_end], buffer[body_end:]
+
+
+class Held:
+    """One client connection of the held set, with what it has read."""
+
+    def __init__(self, index, sock):
+        self.index = index
+        self.sock = sock
+        self.buffer = b""
+
+
+def open_connections(port, count, deadline, first=0):
+    """count connected non-blocking sockets, numbered from first (the kernel's
+    handshake only: the answers show that the server took them)."""
+    held = []
+    selector = selectors.DefaultSelector()
+=======
 def hold_1024():
-    service = Service().start()
+    # wrk's connections all come from 127.0.0.1, which may hold them all here.
+    service = Service(extra_settings="MaxConnectionsPerAddress=1024\n").start()
+>>>>>>> wip/i30
     try:
-        client = logged_in_client(service)
-        rps, errors, non_2xx, out = wrk(f"http://127.0.0.1:{service.port}/cmd/get_errno()", 1024, client.cookie)
-        print(out)
-        if errors or non_2xx:
-            print(f"FAILED: socket errors: {errors or 'none'}, non-2xx: {non_2xx}")
-            return 1
-        print(f"1024 connections held: {rps:.0f} requests/s, no socket error, every answer 200")
-        return 0
+        for index in range(first, first + count):
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setblocking(False)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            held.append(Held(index, sock))
+            error = sock.connect_ex(("127.0.0.1", port))
+            if error not in (0, errno.EINPROGRESS):
+                raise HoldFailure(f"connection {index}: connect: {os.strerror(error)}")
+            selector.register(sock, selectors.EVENT_WRITE, held[-1])
+        waiting = count
+        while waiting:
+            events = selector.select(timeout=max(0.0, deadline - time.monotonic()))
+            if not events:
+                raise HoldFailure(f"{waiting} of {count} connections not made within {HOLD_PATIENCE_S} s")
+            for key, _ in events:
+                error = key.fileobj.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR)
+                if error:
+                    raise HoldFailure(f"connection {key.data.index}: connect: {os.strerror(error)}")
+                selector.unregister(key.fileobj)
+                waiting -= 1
+        return held
+    except BaseException:
+        for h in held:
+            h.sock.close()
+        raise
     finally:
+        selector.close()
+
+
+def exchange(held, request, deadline):
+    """Sends request on every connection, then reads one answer from each:
+    {index: (status, headers, body)}. A connection the server closes or resets
+    fails the test, as does one still unanswered at the deadline."""
+    answers = {}
+    selector = selectors.DefaultSelector()
+    try:
+        for h in held:
+            try:
+                sent = h.sock.send(request)
+            except OSError as e:
+                raise HoldFailure(f"connection {h.index}: send: {e}") from e
+            if sent != len(request):
+                raise HoldFailure(f"connection {h.index}: the request did not fit its socket buffer")
+            selector.register(h.sock, selectors.EVENT_READ, h)
+        while len(answers) < len(held):
+            events = selector.select(timeout=max(0.0, deadline - time.monotonic()))
+            if not events:
+                raise HoldFailure(f"{len(held) - len(answers)} of {len(held)} connections unanswered after "
+                                  f"{HOLD_PATIENCE_S} s")
+            for key, _ in events:
+                h = key.data
+                try:
+                    data = h.sock.recv(65536)
+                except OSError as e:
+                    raise HoldFailure(f"connection {h.index}: reset by the server ({e}) "
+                                      f"after {len(answers)} others were answered") from e
+                if not data:
+                    raise HoldFailure(f"connection {h.index}: closed by the server without an answer "
+                                      f"after {len(answers)} others were answered")
+                h.buffer += data
+                answer = read_answer(h.buffer)
+                if answer:
+                    status, headers, body, h.buffer = answer
+                    answers[h.index] = (status, headers, body)
+                    selector.unregister(h.sock)
+        return answers
+    finally:
+        selector.close()
+
+
+def refused(port, deadline):
+    """True when the server closes a new connection without an answer."""
+    with socket.create_connection(("127.0.0.1", port), timeout=HOLD_PATIENCE_S) as sock:
+        sock.settimeout(max(1.0, deadline - time.monotonic()))
+        try:
+            sock.sendall(b"GET /home HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            return sock.recv(65536) == b""
+        except ConnectionError:
+            return True  # reset: closed with our request unread
+
+
+def hold_1024():
+    # Each connection is a descriptor of this process too.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    wanted = HOLD_CONNECTIONS + 64
+    if soft < wanted:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+    service = Service(extra_settings=f"KeepAliveIdleMs={HOLD_IDLE_MS}\nRequestTimeoutMs={HOLD_IDLE_MS}\n").start()
+    held = []
+    started = time.monotonic()
+    try:
+        # The session's login is the first held connection, kept alive, so the
+        # server counts exactly the connections held here.
+        [login] = open_connections(service.port, 1, time.monotonic() + HOLD_PATIENCE_S)
+        held.append(login)
+        form = urllib.parse.urlencode({"action": "login2", "usr": "bob", "pwd": USERS["bob"]}).encode()
+        [(status, headers, body)] = exchange(held, (
+            "POST /act HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            f"Content-Length: {len(form)}\r\n\r\n").encode() + form, time.monotonic() + HOLD_PATIENCE_S).values()
+        cookie = re.match(r"IDHTTPSESSIONID=([0-9a-f]+)", headers.get("set-cookie", ""))
+        if status != 200 or body != b"{ErrNo : 0}" or not cookie:
+            raise HoldFailure(f"login2 answered {status} {body!r}")
+        held += open_connections(service.port, HOLD_CONNECTIONS - 1, time.monotonic() + HOLD_PATIENCE_S, first=1)
+        request = ("GET /cmd/get_errno() HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                   f"Cookie: IDHTTPSESSIONID={cookie.group(1)}\r\n\r\n").encode()
+
+        def round_on_all(name):
+            begun = time.monotonic()
+            answers = exchange(held, request, begun + HOLD_PATIENCE_S)
+            wrong = {i: a for i, a in answers.items() if a[0] != 200 or a[2] != b"{  ErrNo : 0 }"}
+            if wrong:
+                index, (status, _, body) = next(iter(sorted(wrong.items())))
+                raise HoldFailure(f"{name}: {len(wrong)} wrong answers, connection {index}: {status} {body!r}")
+            took = time.monotonic() - begun
+            print(f"{name}: {len(held)} connections held, each answered 200 ({took:.2f} s, "
+                  f"{len(held) / took:.0f} answers/s)", flush=True)
+
+        for number in range(1, HOLD_ROUNDS + 1):
+            round_on_all(f"round {number}")
+        # The limit: one more is closed at once, and those held stay served.
+        if not refused(service.port, time.monotonic() + HOLD_PATIENCE_S):
+            raise HoldFailure(f"a connection beyond MaxConnections ({HOLD_CONNECTIONS}) was served")
+        print(f"connection {HOLD_CONNECTIONS + 1} closed without an answer (MaxConnections)", flush=True)
+        round_on_all("after the refusal")
+        for h in held:
+            h.sock.close()
+        held = []
+        # Their places come free as the server sees them closed.
+        deadline = time.monotonic() + HOLD_PATIENCE_S
+        client = service.client()
+        client.cookie = cookie.group(1)
+        while True:
+            try:
+                if client.get("/cmd/get_errno()") == "{  ErrNo : 0 }":
+                    break
+            except (OSError, http.client.HTTPException):
+                pass
+            if time.monotonic() > deadline:
+                raise HoldFailure("the service did not serve again once the connections were closed")
+            time.sleep(0.1)
+        print(f"served again once they were closed; {HOLD_CONNECTIONS} connections held in "
+              f"{time.monotonic() - started:.1f} s")
+        return 0
+    except HoldFailure as e:
+        print(f"FAILED: {e}")
+        print(service.log()[-2000:])
+        return 1
+    finally:
+        for h in held:
+            h.sock.close()
         service.close()
 
 

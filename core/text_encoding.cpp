@@ -8,9 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "dedi/ConvertorUnit.h"
 
@@ -44,6 +48,20 @@ class IconvConverter {
   iconv_t cd_;
 };
 
+// iconv_open loads the character set's module and iconv_close unloads it
+// again: far more than converting a short text costs. So each thread keeps
+// its converters, one per character set, for its whole life (the character
+// sets are few: the ANSI code page and those of the service's answers).
+iconv_t ConverterTo(const char* codepage) {
+  thread_local std::map<std::string, IconvConverter, std::less<>> converters;
+  auto at = converters.find(std::string_view(codepage));
+  if (at == converters.end())
+    at = converters.emplace(std::piecewise_construct, std::forward_as_tuple(codepage),
+                            std::forward_as_tuple(codepage, kNativeUtf16)).first;
+  iconv(at->second.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  return at->second.get();
+}
+
 // Code units the character at text[pos] takes: two for a surrogate pair.
 std::size_t CharacterLength(std::u16string_view text, std::size_t pos) {
   return IsHighSurrogate(text[pos]) && pos + 1 < text.size() && IsLowSurrogate(text[pos + 1]) ? 2 : 1;
@@ -52,7 +70,7 @@ std::size_t CharacterLength(std::u16string_view text, std::size_t pos) {
 }  // namespace
 
 std::string EncodeForWire(std::u16string_view text, const char* codepage) {
-  const IconvConverter converter(codepage, kNativeUtf16);
+  const iconv_t converter = ConverterTo(codepage);
   std::string out(text.size() + 16, '\0');
   std::size_t used = 0;
   std::size_t pos = 0;  // code units of text converted so far
@@ -62,7 +80,7 @@ std::string EncodeForWire(std::u16string_view text, const char* codepage) {
     std::size_t in_left = (text.size() - pos) * sizeof(char16_t);
     char* out_ptr = out.data() + used;
     std::size_t out_left = out.size() - used;
-    const std::size_t result = iconv(converter.get(), &in, &in_left, &out_ptr, &out_left);
+    const std::size_t result = iconv(converter, &in, &in_left, &out_ptr, &out_left);
     const int error = errno;
     used = out.size() - out_left;
     pos = text.size() - in_left / sizeof(char16_t);

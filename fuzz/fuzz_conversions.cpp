@@ -3,10 +3,10 @@
 // reader, the encoders and the error tables with one input, and checks what
 // must hold for any input.
 //
-// Input: two bytes ALen (low ten bits), one byte each choosing DSep and HSep,
+// Input: two bytes ALen (see AlenOf), one byte each choosing DSep and HSep,
 // one byte choosing the delimiter of the splitter, then the text: a byte below
 // 0xFF is the character with that code, 0xFF followed by two bytes (low byte
-// first) is any UTF-16 code unit.
+// first) is any UTF-16 code unit; only the first 64 characters count.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -32,15 +32,20 @@ void Require(bool holds, const char* what) {
   std::abort();
 }
 
+// Every conversion makes an item per character, each a string of its own:
+// longer texts only cost more of the same work.
+constexpr std::size_t kMaxTextLength = 64;
+
 class Input {
  public:
   explicit Input(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::uint8_t Byte() { return pos_ < bytes_.size() ? bytes_[pos_++] : 0; }
 
+  // At most kMaxTextLength characters.
   std::u16string RestAsText() {
     std::u16string text;
-    while (pos_ < bytes_.size()) {
+    while (pos_ < bytes_.size() && text.size() < kMaxTextLength) {
       const std::uint8_t b = Byte();
       if (b != 0xFF) {
         text.push_back(b);
@@ -262,13 +267,23 @@ void CheckErrorTexts(std::uint8_t number, std::uint8_t table_choice) {
           "every number has texts");
 }
 
+// ALen decides how many items every conversion makes, and so the cost of
+// the whole input: mostly below 32, which reaches every case (0, shorter
+// than the text, longer); any value up to 255 (past any one-byte count) only
+// when the high byte is 0xFF.
+std::uint16_t AlenOf(std::uint16_t bytes) {
+  return (bytes & 0xFF00) == 0xFF00 ? bytes & 0xFF : bytes & 0x1F;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> raw(data, size);
-  Input input(raw);
+  // The input's bytes as bytes (UTF-8 and dotted forms): as many as the text may hold.
+  const std::span<const std::uint8_t> raw(data, std::min(size, 3 * kMaxTextLength));
+  Input input(std::span(data, size));
   const std::uint8_t alen_low = input.Byte();
-  const auto alen = static_cast<std::uint16_t>((alen_low | (input.Byte() << 8)) & 0x3FF);
+  const auto alen_bytes = static_cast<std::uint16_t>(alen_low | (input.Byte() << 8));
+  const std::uint16_t alen = AlenOf(alen_bytes);
   const std::u16string dsep = Separator(input.Byte());
   const std::u16string hsep = Separator(input.Byte());
   const auto delimiter = static_cast<char16_t>(Separator(input.Byte() | 0x40).front());
@@ -283,6 +298,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSplitter(text, delimiter);
   CheckInteger(text);
   CheckEncodings(text, raw);
-  CheckErrorTexts(alen_low, static_cast<std::uint8_t>(alen >> 8));
+  CheckErrorTexts(alen_low, static_cast<std::uint8_t>(alen_bytes >> 8));
   return 0;
 }

@@ -100,6 +100,73 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
   ${EndIf}
 !macroend
 
+;; Access lists (SDDL). The service runs as LocalSystem from the install
+; folder, whatever folder was chosen, so only SYSTEM and the Administrators
+; (who also own it) may change anything there; ordinary users (Users) may
+; read and run the program files. The service's data (database, log,
+; password file) and whatever it creates later are for SYSTEM and the
+; Administrators only: the folder passes on no right of the Users.
+!define ACCESS_INSTALL_FOLDER "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200a9;;;BU)"
+!define ACCESS_PROGRAM_FOLDER "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+!define ACCESS_PROGRAM_FILE "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)"
+!define ACCESS_DATA_FILE "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)"
+
+; Gives $R0 (a file or folder) the owner and access list $R1; a failure stops the setup.
+Function SetAccess
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w R1, i 1, *p .r1, p 0) i .r0'
+  ${If} $0 = 0
+    Abort "cannot make the access list $R1"
+  ${EndIf}
+  ; OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
+  System::Call 'advapi32::SetFileSecurityW(w R0, i 5, p r1) i .r0'
+  System::Call 'kernel32::LocalFree(p r1)'
+  ${If} $0 = 0
+    Abort "cannot set the access list of $R0"
+  ${EndIf}
+FunctionEnd
+
+!macro SetAccess PATH ACCESS
+  StrCpy $R0 "${PATH}"
+  StrCpy $R1 "${ACCESS}"
+  Call SetAccess
+!macroend
+
+; Before anything is written there: a folder chosen by the user (C:\Dedi)
+; may have let ordinary users write into it.
+Function ProtectInstallFolder
+  !insertmacro SetAccess "$INSTDIR" "${ACCESS_INSTALL_FOLDER}"
+FunctionEnd
+
+; The rights of each file and folder the install folder holds.
+Function SetInstallFolderAccess
+  ${Locate} "$INSTDIR" "/L=FD /M=*.*" "SetItemAccess"
+  ${If} ${Errors}
+    Abort "cannot walk the folder $INSTDIR"
+  ${EndIf}
+FunctionEnd
+
+Function SetItemAccess
+  Push $0
+  Push $1
+  Push $R0
+  Push $R1
+  ${If} $R6 == ""
+    !insertmacro SetAccess "$R9" "${ACCESS_PROGRAM_FOLDER}"
+  ${ElseIf} $R7 == "errlog.txt"
+  ${OrIf} $R7 == "THLwebService-admin-password.txt"
+  ${OrIf} $R7 == "dbNetServer.db"
+  ${OrIf} $R7 == "dbNetServer.db-journal"
+    !insertmacro SetAccess "$R9" "${ACCESS_DATA_FILE}"
+  ${Else}
+    !insertmacro SetAccess "$R9" "${ACCESS_PROGRAM_FILE}"
+  ${EndIf}
+  Pop $R1
+  Pop $R0
+  Pop $1
+  Pop $0
+  Push ""  ; anything but "StopLocate": go on
+FunctionEnd
+
 Function .onInit
   SetRegView 64
 FunctionEnd
@@ -119,6 +186,7 @@ Section "Library and COM servers" SecMain
 
   ; The COM servers, each registered by the regsvr32 of its own bitness.
   SetOutPath "$INSTDIR"
+  Call ProtectInstallFolder
   File "${WIN64_DIR}\dist\XTarskHIDLock64.dll"
   File "${WIN64_DIR}\com\shell\XTarskShell64.dll"
   SetOutPath "$INSTDIR\x86"
@@ -146,6 +214,8 @@ Section "Library and COM servers" SecMain
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  Call SetInstallFolderAccess
 SectionEnd
 
 ; The sharing service: program and page files in the install folder, which

@@ -37,6 +37,10 @@ void AppendAnswer(std::string& out, const HttpAnswer& answer, const AnswerFramin
   if (!web.content_type.empty()) AppendField(out, "Content-Type", web.content_type);
   if (!web.location.empty()) AppendField(out, "Location", web.location);
   if (!answer.set_cookie.empty()) AppendField(out, "Set-Cookie", answer.set_cookie);
+  // No browser may take an answer for another type than it says (an image
+  // for a page, a command's text for a script).
+  out += "X-Content-Type-Options: nosniff\r\n";
+  for (const auto& [name, value] : web.headers) AppendField(out, name, value);
   out += "Content-Length: ";
   AppendNumber(out, web.body.size());
   out += "\r\n";

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "http/http_answer_text.h"
-#include "http/url_form.h"
+#include "http/http_request_reading.h"
 
 namespace dedi::service {
 namespace {
@@ -44,29 +44,24 @@ HttpAnswer StatusOnly(http::status status) {
   return answer;
 }
 
-bool IsParseError(const beast::error_code& ec) {
-  return ec.category() == make_error_code(http::error::bad_target).category() &&
-         ec != http::error::end_of_stream && ec != http::error::partial_message;
-}
-
 // The reading, handing off and answering that plain and TLS connections
 // share; `Derived` gives the stream, the start and the end.
 template <class Derived>
 class Connection : public Expiring {
  public:
-  Connection(ConnectionSocket& socket, ConnectionShared& shared)
-      : shared_(shared),
+  Connection(ConnectionSocket& socket, std::string remote_addr, ConnectionShared& shared)
+      : buffer_(ReadBufferLimit(shared.settings)),
+        shared_(shared),
+        remote_addr_(std::move(remote_addr)),
         keep_alive_timeout_(std::chrono::ceil<std::chrono::seconds>(shared.settings.keep_alive_idle)) {
     beast::error_code ec;
-    const tcp::endpoint remote = socket.remote_endpoint(ec);
-    if (!ec) remote_addr_ = remote.address().to_string();
     const tcp::endpoint local = socket.local_endpoint(ec);
     if (!ec) {
       local_addr_ = local.address().to_string();
       local_port_ = local.port();
     }
   }
-  ~Connection() override { --shared_.open_connections; }
+  ~Connection() override { shared_.admission.Release(remote_addr_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -119,39 +114,28 @@ class Connection : public Expiring {
 
   void ReadRequest() {
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(shared_.settings.max_head_bytes));
-    parser_->body_limit(shared_.settings.max_body_bytes);
+    ApplyLimits(*parser_, shared_.settings);
     ExpireAfter(shared_.settings.request_timeout);
     http::async_read(Self().Stream(), buffer_, *parser_,
                      [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
 
   void OnRequest(const beast::error_code& ec) {
-    if (ec == http::error::header_limit) return AnswerAndEnd(http::status::request_header_fields_too_large);
-    if (ec == http::error::body_limit) return AnswerAndEnd(http::status::payload_too_large);
-    if (IsParseError(ec)) return AnswerAndEnd(http::status::bad_request);
-    if (ec) return Close();  // gone, or too slow
-    NeverExpire();           // the handler may take its time
-
+    const ReadVerdict verdict = JudgeRead(ec, *parser_);
+    if (verdict.action == ReadVerdict::Close) return Close();  // gone, or too slow
     const auto& message = parser_->get();
-    version_ = message.version();
+    if (!ec) version_ = message.version();
+    if (verdict.action == ReadVerdict::Refuse) return AnswerAndEnd(verdict.status);
+    NeverExpire();  // the handler may take its time
+
     keep_alive_ = message.keep_alive();
     head_ = message.method() == http::verb::head;
-    if (message.method() != http::verb::get && message.method() != http::verb::post && !head_)
-      return AnswerAndEnd(http::status::method_not_allowed);
-
-    WebRequest request;
-    request.method = std::string(message.method_string());
-    ReadTarget(message.target(), request);
-    ReadFormBody(message[http::field::content_type], message.body(), request);
+    std::string cookie;
+    WebRequest request = ToWebRequest(message, cookie);
     request.remote_addr = remote_addr_;
     request.local_addr = local_addr_;
     request.local_port = local_port_;
     request.secure = Derived::kSecure;
-    request.host = message[http::field::host];
-    request.origin = message[http::field::origin];
-    request.referer = message[http::field::referer];
-    std::string cookie(message[http::field::cookie]);
     parser_.reset();
 
     if (std::optional<HttpAnswer> answer = HandleAtOnce(request, cookie)) return Answer(*answer);
@@ -206,7 +190,7 @@ class Connection : public Expiring {
   std::string local_addr_;
   int local_port_ = 0;
   const std::chrono::seconds keep_alive_timeout_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   std::string out_;  // the answer being written
   unsigned version_ = 0;
   bool keep_alive_ = false;
@@ -224,8 +208,8 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
   static constexpr bool kWaitsForReadiness = true;
 #endif
 
-  PlainConnection(ConnectionSocket socket, ConnectionShared& shared)
-      : Connection(socket, shared), socket_(std::move(socket)) {}
+  PlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared)
+      : Connection(socket, std::move(remote_addr), shared), socket_(std::move(socket)) {}
 
   ConnectionSocket& Stream() { return socket_; }
   ConnectionSocket& Socket() { return socket_; }
@@ -264,8 +248,9 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
   // shows as readable.
   static constexpr bool kWaitsForReadiness = false;
 
-  TlsConnection(ConnectionSocket socket, ConnectionShared& shared, asio::ssl::context& context)
-      : Connection(socket, shared), stream_(std::move(socket), context) {}
+  TlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                asio::ssl::context& context)
+      : Connection(socket, std::move(remote_addr), shared), stream_(std::move(socket), context) {}
 
   asio::ssl::stream<ConnectionSocket>& Stream() { return stream_; }
   ConnectionSocket& Socket() { return stream_.next_layer(); }
@@ -292,14 +277,15 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
 
 }  // namespace
 
-void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines) {
-  std::make_shared<PlainConnection>(std::move(socket), shared)->Begin(deadlines);
+void ServePlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                          DeadlineSweep& deadlines) {
+  std::make_shared<PlainConnection>(std::move(socket), std::move(remote_addr), shared)->Begin(deadlines);
 }
 
 #if DEDI_HTTP_TLS
-void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
-                        asio::ssl::context& context) {
-  std::make_shared<TlsConnection>(std::move(socket), shared, context)->Begin(deadlines);
+void ServeTlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                        DeadlineSweep& deadlines, asio::ssl::context& context) {
+  std::make_shared<TlsConnection>(std::move(socket), std::move(remote_addr), shared, context)->Begin(deadlines);
 }
 #endif
 

@@ -3,8 +3,8 @@
 // a limit is passed or the server stops. Internal to the server.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +12,7 @@
 #include <boost/asio/ssl/context.hpp>
 #endif
 
+#include "http/connection_admission.h"
 #include "http/connection_deadlines.h"
 #include "http/handler_pool.h"
 #include "http/http_server.h"
@@ -25,7 +26,7 @@ struct ConnectionShared {
   const HttpHandler& handler;
   const HttpQuickHandler& quick_handler;  // may be empty
   HandlerPool& pool;
-  std::atomic<std::size_t>& open_connections;  // a connection lowers it when it ends
+  ConnectionAdmission& admission;  // a connection is released when it ends
 };
 
 // Each connection stays on the one I/O thread whose context its socket has.
@@ -33,10 +34,12 @@ using ConnectionSocket =
     boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
 
 // On the socket's I/O thread.
-void ServePlainConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines);
+// `remote_addr` is the client's address, under which the connection was admitted.
+void ServePlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                          DeadlineSweep& deadlines);
 #if DEDI_HTTP_TLS
-void ServeTlsConnection(ConnectionSocket socket, ConnectionShared& shared, DeadlineSweep& deadlines,
-                        boost::asio::ssl::context& context);
+void ServeTlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
+                        DeadlineSweep& deadlines, boost::asio::ssl::context& context);
 #endif
 
 }  // namespace dedi::service

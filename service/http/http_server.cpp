@@ -106,9 +106,9 @@ struct HttpServer::Core {
   HttpServerSettings settings;
   HttpHandler handler;
   HttpQuickHandler quick_handler;
-  std::atomic<std::size_t> open_connections{0};
+  ConnectionAdmission admission{settings.max_connections, settings.max_connections_per_address};
   HandlerPool pool;
-  ConnectionShared shared{settings, handler, quick_handler, pool, open_connections};
+  ConnectionShared shared{settings, handler, quick_handler, pool, admission};
 #if DEDI_HTTP_TLS
   std::unique_ptr<asio::ssl::context> tls;
 #endif
@@ -156,22 +156,22 @@ void HttpServer::Core::AcceptWaiting() {
 }
 
 void HttpServer::Core::Admit(ConnectionSocket socket, IoThread& owner) {
-  // Over the limit: closed at once, so it costs nothing and waits nowhere.
-  if (open_connections.load() >= settings.max_connections) {
-    boost::system::error_code ignored;
-    socket.close(ignored);
+  boost::system::error_code ec;
+  const tcp::endpoint remote = socket.remote_endpoint(ec);
+  std::string remote_addr = ec ? std::string() : remote.address().to_string();
+  // Over a limit: closed at once, so it costs nothing and waits nowhere.
+  if (ec || !admission.Admit(remote_addr)) {
+    socket.close(ec);
     return;
   }
-  ++open_connections;
-  boost::system::error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);  // an answer's last write never waits for an ACK
-  asio::post(owner.io, [this, &owner, socket = std::move(socket)]() mutable {
+  socket.set_option(tcp::no_delay(true), ec);  // an answer's last write never waits for an ACK
+  asio::post(owner.io, [this, &owner, socket = std::move(socket), remote_addr = std::move(remote_addr)]() mutable {
 #if DEDI_HTTP_TLS
     if (tls)
-      ServeTlsConnection(std::move(socket), shared, owner.deadlines, *tls);
+      ServeTlsConnection(std::move(socket), std::move(remote_addr), shared, owner.deadlines, *tls);
     else
 #endif
-      ServePlainConnection(std::move(socket), shared, owner.deadlines);
+      ServePlainConnection(std::move(socket), std::move(remote_addr), shared, owner.deadlines);
   });
 }
 
@@ -227,7 +227,7 @@ void HttpServer::Start(const std::string& address, int port) {
 
 int HttpServer::Port() const { return core_ ? core_->port : 0; }
 
-std::size_t HttpServer::OpenConnections() const { return core_ ? core_->open_connections.load() : 0; }
+std::size_t HttpServer::OpenConnections() const { return core_ ? core_->admission.Open() : 0; }
 
 void HttpServer::Stop() {
   if (!core_) return;

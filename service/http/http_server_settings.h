@@ -19,6 +19,9 @@ struct HttpServerSettings {
   // MaxConnections: one more is closed as soon as it is accepted. Also bounds
   // the handlers' queue, since a connection waits for one answer at a time.
   std::size_t max_connections = 1024;
+  // MaxConnectionsPerAddress: the most one client address may hold (the
+  // loopback counts like any other); one more is closed as soon as it is accepted.
+  std::size_t max_connections_per_address = 256;
   unsigned io_threads = 0;  // IoThreads: 0 means one per core
   // HandlerThreads: the threads that run the request handlers, which may wait
   // for a key or a password hash, so the I/O threads never do.

@@ -35,6 +35,8 @@ struct WebAnswer {
   std::string body;  // bytes as they go on the wire
   std::string content_type = kLatin1Html;
   std::string location;  // for redirects
+  // Further header fields, in order.
+  std::vector<std::pair<std::string, std::string>> headers;
 
   static WebAnswer Redirect(std::string location);
   static WebAnswer Html(std::string body);

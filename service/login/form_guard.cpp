@@ -30,6 +30,8 @@ bool LowerEquals(const std::string& a, const std::string& b) {
   return true;
 }
 
+}  // namespace
+
 // A browser names the page that sent the form in Origin, or at least in
 // Referer; programs may send neither.
 bool FromThisSite(const WebRequest& request) {
@@ -37,8 +39,6 @@ bool FromThisSite(const WebRequest& request) {
   if (named.empty()) return true;
   return !request.host.empty() && LowerEquals(AuthorityOf(named), request.host);
 }
-
-}  // namespace
 
 const std::string& FormToken(Session& session) {
   if (session.form_token.empty()) session.form_token = NewSessionId();

@@ -21,6 +21,10 @@ const std::string& FormToken(Session& session);
 // The hidden field that carries it, for the forms of the pages.
 std::string FormTokenField(Session& session);
 
+// False when the request names a page of another site as its sender
+// (Origin, or else Referer); programs name none.
+bool FromThisSite(const WebRequest& request);
+
 // True when the request may run an administration action for `session`.
 bool IsSameSiteFormPost(const WebRequest& request, const Session& session);
 

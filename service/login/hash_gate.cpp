@@ -35,7 +35,7 @@ HashGate::Slot::~Slot() {
 bool HashGate::Run(const std::function<void()>& hash) {
   Slot slot(*this);
   if (!slot) return false;
-  hash();
+  hashing_threads_.Run(hash);
   return true;
 }
 

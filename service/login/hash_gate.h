@@ -3,7 +3,8 @@
 // milliseconds of a core, so a flood of logins must queue here instead of
 // growing memory. A caller that cannot get a slot in time gives up, and so
 // does one that finds the queue full: each waiting caller holds one of the
-// HTTP server's few handler threads.
+// HTTP server's few handler threads. The hashes run on threads of the
+// lowest priority, so the requests of other clients always go first.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+
+#include "login/low_priority_threads.h"
 
 namespace dedi::service {
 
@@ -37,7 +40,8 @@ class HashGate {
     bool held_;
   };
 
-  // Runs `hash` holding a slot; false (and `hash` not run) when it got none.
+  // Runs `hash` holding a slot, on a thread of the lowest priority while the
+  // caller waits; false (and `hash` not run) when it got no slot.
   bool Run(const std::function<void()>& hash);
 
   void Configure(std::size_t slots, std::chrono::milliseconds wait, std::size_t max_waiting);
@@ -53,6 +57,7 @@ class HashGate {
   std::size_t in_use_ = 0;
   std::size_t waiting_ = 0;
   std::size_t peak_ = 0;
+  LowPriorityThreads hashing_threads_;  // last: its threads stop before the rest goes
 };
 
 }  // namespace dedi::service

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The two primitives the service takes from the platform's cryptography:
+// The primitives the service takes from the platform's cryptography:
 // OpenSSL on Linux, CNG (bcrypt.dll) on Windows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,9 @@ void FillRandom(std::span<std::uint8_t> out);
 // PBKDF2 with HMAC-SHA256 (RFC 8018); throws std::runtime_error on failure.
 std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<const std::uint8_t> salt,
                                            std::uint32_t iterations, std::size_t length);
+
+// SHA-256 of `data`; throws std::runtime_error on failure.
+std::array<std::uint8_t, 32> Sha256(std::string_view data);
 
 // Equal bytes, compared in a time that tells nothing about where they differ.
 inline bool ConstantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

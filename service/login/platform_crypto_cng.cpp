@@ -31,6 +31,16 @@ BCRYPT_ALG_HANDLE HmacSha256() {
   return provider;
 }
 
+BCRYPT_ALG_HANDLE Sha256Provider() {
+  static const BCRYPT_ALG_HANDLE provider = [] {
+    BCRYPT_ALG_HANDLE handle = nullptr;
+    const NTSTATUS status = BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (!BCRYPT_SUCCESS(status)) Fail("opening the SHA-256 provider", status);
+    return handle;
+  }();
+  return provider;
+}
+
 }  // namespace
 
 void FillRandom(std::span<std::uint8_t> out) {
@@ -54,6 +64,22 @@ std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<
       static_cast<ULONG>(key.size()), 0);
   if (!BCRYPT_SUCCESS(status)) Fail("BCryptDeriveKeyPBKDF2", status);
   return key;
+}
+
+std::array<std::uint8_t, 32> Sha256(std::string_view data) {
+  if (data.size() > ULONG_MAX) throw std::runtime_error("too many bytes to hash");
+  std::array<std::uint8_t, 32> digest{};
+  // Three calls, not BCryptHash, which Windows has only from version 10 on.
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  NTSTATUS status = BCryptCreateHash(Sha256Provider(), &hash, nullptr, 0, nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status)) Fail("BCryptCreateHash", status);
+  // CNG takes the input as non-const but only reads it.
+  status = BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                          static_cast<ULONG>(data.size()), 0);
+  if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
+  BCryptDestroyHash(hash);
+  if (!BCRYPT_SUCCESS(status)) Fail("hashing with SHA-256", status);
+  return digest;
 }
 
 }  // namespace dedi::service

@@ -25,4 +25,11 @@ std::vector<std::uint8_t> Pbkdf2HmacSha256(std::string_view password, std::span<
   return key;
 }
 
+std::array<std::uint8_t, 32> Sha256(std::string_view data) {
+  std::array<std::uint8_t, 32> digest{};
+  if (EVP_Digest(data.data(), data.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 failed");
+  return digest;
+}
+
 }  // namespace dedi::service

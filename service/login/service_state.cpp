@@ -30,8 +30,9 @@ void ForgetSessionRows(ServiceState& state, const Session& session) {
   if (session.Value(kSerialValue) != kNoSerial) state.connections.ForgetSession(session.id);
 }
 
-void LogIn(ServiceState& state, Session& session, const std::u16string& user, bool program_client) {
+void LogIn(ServiceState& state, Session& session, const std::u16string& user, bool program_client, LoginGrant grant) {
   if (session.Value(kUserValue).empty()) ++state.logged_in_count;
+  session.grant = std::move(grant);
   session.values.clear();
   session.values[kUserValue] = user;
   if (program_client) session.values[kSerialValue] = kNoSerial;
@@ -41,6 +42,7 @@ void LogOut(ServiceState& state, Session& session) {
   if (!session.Value(kUserValue).empty()) --state.logged_in_count;
   ForgetSessionRows(state, session);
   session.values.clear();
+  session.grant = {};
 }
 
 }  // namespace dedi::service

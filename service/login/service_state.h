@@ -46,8 +46,10 @@ void OnSessionStart(ServiceState& state, const Session& session);
 void OnSessionEnd(ServiceState& state, const Session& session);
 // Clears the session's connection rows when it had selected a key.
 void ForgetSessionRows(ServiceState& state, const Session& session);
-// A successful login: values cleared, then usr (and serial "0.0.0.0" for programs).
-void LogIn(ServiceState& state, Session& session, const std::u16string& user, bool program_client);
+// A successful login: values cleared, then usr (and serial "0.0.0.0" for
+// programs); it lasts while `grant` holds.
+void LogIn(ServiceState& state, Session& session, const std::u16string& user, bool program_client,
+           LoginGrant grant = {});
 void LogOut(ServiceState& state, Session& session);
 
 }  // namespace dedi::service

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "login/platform_crypto.h"
 
@@ -19,7 +20,7 @@ Session* SessionStore::Find(const std::string& id, const std::string& remote_add
   if (found == by_id_.end()) return nullptr;
   const auto at = found->second;
   if (at->remote_addr != remote_addr) return nullptr;
-  if (now - at->last_used > idle_timeout_) return nullptr;  // expired, about to be swept
+  if (Expired(*at, now)) return nullptr;  // about to be swept
   at->last_used = now;
   by_use_.splice(by_use_.end(), by_use_, at);
   return &*at;
@@ -31,6 +32,7 @@ Session& SessionStore::Start(const std::string& remote_addr, SessionClock::time_
     session.id = NewSessionId();
   } while (by_id_.contains(session.id));
   session.remote_addr = remote_addr;
+  session.started = now;
   session.last_used = now;
   const auto at = by_use_.insert(by_use_.end(), std::move(session));
   by_id_.emplace(at->id, at);
@@ -57,6 +59,12 @@ std::optional<Session> SessionStore::End(const std::string& id) {
 std::vector<Session> SessionStore::TakeExpired(SessionClock::time_point now) {
   std::vector<Session> expired;
   while (!by_use_.empty() && now - by_use_.front().last_used > idle_timeout_) expired.push_back(Remove(by_use_.begin()));
+  // The busy ones past their lifetime may be anywhere.
+  for (auto at = by_use_.begin(); at != by_use_.end();) {
+    const auto next = std::next(at);
+    if (now - at->started > max_lifetime_) expired.push_back(Remove(at));
+    at = next;
+  }
   return expired;
 }
 

@@ -37,11 +37,24 @@ WebAnswer FileAnswer(const WebRequest& request, const ServiceState& state, const
   return answer;
 }
 
+// Windows opens a device for these names in any folder, whatever follows
+// the first dot and with blanks before it: "nul.jpg", "COM1 .jpg".
+bool IsDeviceName(std::string_view name) {
+  std::string base = LowerAscii(std::string(name.substr(0, name.find('.'))));
+  base.erase(base.find_last_not_of(' ') + 1);
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$")
+    return true;
+  if (!base.starts_with("com") && !base.starts_with("lpt")) return false;
+  const std::string_view number = std::string_view(base).substr(3);
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+         number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";  // superscript 1, 2, 3 in UTF-8
+}
+
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-         name.find("..") == std::string_view::npos;
+         name.find("..") == std::string_view::npos && !IsDeviceName(name);
 }
 
 WebAnswer ImageRoute(const WebRequest& request, ServiceState& state) {

@@ -11,7 +11,8 @@ namespace dedi::service {
 
 struct ServiceState;
 
-// A plain file name only: no separator, drive colon, ".." or NUL.
+// A plain file name only: no separator, drive colon, ".." or NUL, and no
+// device name of Windows (a request must never open a serial port).
 bool IsPlainFileName(std::string_view name);
 
 WebAnswer ImageRoute(const WebRequest& request, ServiceState& state);

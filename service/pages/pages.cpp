@@ -150,10 +150,9 @@ std::string HomeBody(TclsHID& registry, const ServiceState& state, const Session
   return l.Take();
 }
 
-std::string ConfigBody(const ServerConfig& config, Session& session, const std::optional<std::string>& err) {
+std::string ConfigFormCheckScript() {
   Lines l;
-  l(2, "<script type=\"text/javascript\">")
-   (2, "function FrontPage_Form1_Validator(theForm)")
+  l(2, "function FrontPage_Form1_Validator(theForm)")
    (2, "{")
    (3, "if (theForm.PSK1.value != theForm.PSK2.value)")
    (3, "{")
@@ -185,10 +184,17 @@ std::string ConfigBody(const ServerConfig& config, Session& session, const std::
    (4, "return (false);")
    (3, "}")
    (3, "return (true);")
-   (2, "}")
-   (2, "</script>")
+   (2, "}");
+  // As the page lays it out: from the end of the opening tag's line to the
+  // indentation of the closing tag.
+  return "\r\n" + l.Take() + "\t\t";
+}
+
+std::string ConfigBody(const ServerConfig& config, Session& session, const std::optional<std::string>& err) {
+  Lines l;
+  l(2, "<script type=\"text/javascript\">" + ConfigFormCheckScript() + "</script>")
    (2, SectionTitle("General Configuration"))
-   (2, "<form method=\"POST\" action=\"/act\" onsubmit=\"return FrontPage_Form1_Validator(this)\" "
+   (2, "<form method=\"POST\" action=\"/act\" onsubmit=\"" + std::string(kConfigFormOnSubmit) + "\" "
        "name=\"FrontPage_Form1\" id=\"FrontPage_Form1\">")
    (2, "<div align=\"center\">")
    (2, "<table border=\"0\" width=\"70%\" cellpadding=\"3\">")

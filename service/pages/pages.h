@@ -23,6 +23,13 @@ struct UserRow;
 
 inline constexpr const char* kMakerWebsite = "http://www.tarskmelgor.example/";
 
+// The scripts the pages run, as they stand in them: the configuration
+// form's check (the text inside its script element) and the forms'
+// onsubmit handlers. Browsers run no other script on the pages.
+std::string ConfigFormCheckScript();
+inline constexpr const char* kConfigFormOnSubmit = "return FrontPage_Form1_Validator(this)";
+inline constexpr const char* kRemoveUserOnSubmit = "return confirm('Remove this user?');";
+
 std::string BuildPageHeader();
 std::string BuildPageFooter();
 

@@ -54,6 +54,15 @@ std::string BoundKey(const Session& session) {
   return EscapeHtml(serial);
 }
 
+// "<session id>@<address>" with the id cut to its first digits: enough to
+// tell sessions apart, too few to take one over.
+std::string ShortSessionLine(const std::string& line) {
+  constexpr std::size_t kShownIdDigits = 8;
+  const std::size_t at = line.find('@');
+  if (at == std::string::npos || at <= kShownIdDigits) return line;
+  return line.substr(0, kShownIdDigits) + "..." + line.substr(at);
+}
+
 std::string IdleTime(const Session& session, SessionClock::time_point now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - session.last_used).count();
   return std::to_string(std::max<long long>(seconds, 0)) + " s";
@@ -93,7 +102,7 @@ std::string StatusBody(TclsHID& registry, const ServiceState& state, SessionCloc
   const auto& log = state.session_log.Lines();
   l(2, "<p><b><font face=\"Verdana\" size=\"2\">Session log, newest first</font></b></p>")
    (2, "<pre id=\"session-log\">");
-  for (std::size_t i = 0; i < std::min(log.size(), kLogLinesShown); ++i) l(0, EscapeHtml(log[log.size() - 1 - i]));
+  for (std::size_t i = 0; i < std::min(log.size(), kLogLinesShown); ++i) l(0, EscapeHtml(ShortSessionLine(log[log.size() - 1 - i])));
   l(2, "</pre>")
    (2, "</div>");
   return l.Take();

@@ -60,7 +60,7 @@ std::string UsersBody(const std::vector<UserRow>& users, Session& session, const
                                         user.Admin ? "Clear" : "Set");
     l(3, "<tr data-user=\"" + name + "\">" + Cell(name) + Cell("<b>" + flag + "</b>" + toggle) +
              Cell(UserForm(session, "setpassword", name, kPasswordField, "Set password")) +
-             Cell(UserForm(session, "deluser", name, "", "Remove", "return confirm('Remove this user?');")) + "</tr>");
+             Cell(UserForm(session, "deluser", name, "", "Remove", kRemoveUserOnSubmit)) + "</tr>");
   }
   l(2, "</table>")
    (2, "<p><b><font face=\"Verdana\" size=\"2\">Add a user</font></b></p>")

@@ -58,9 +58,27 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The install folder belongs to the service's user: a link put there in the
+// database's place must not make the service (or root, running the
+// administration commands) open another file. SQLite refuses a link anywhere
+// in the name, so the folder's own path is resolved first: a Path that
+// reaches the folder through a link keeps working.
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int kNoFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int kNoFollow = 0;  // SQLite before 3.31
+#endif
+
+std::filesystem::path WithResolvedFolder(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), ec);
+  return ec || folder.empty() ? file : folder / file.filename();
+}
+
 sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
+  flags |= kNoFollow;
   sqlite3* db = nullptr;
-  const std::u8string name = file.u8string();  // SQLite takes UTF-8 names on every platform
+  const std::u8string name = WithResolvedFolder(file).u8string();  // SQLite takes UTF-8 names on every platform
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = "cannot open the database " + Utf8Text(file) + ": " +
@@ -105,7 +123,11 @@ void ConfigDb::Create(const std::filesystem::path& file) {
 }
 
 ConfigDb::ConfigDb(ConfigDb&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), mutex_(std::move(other.mutex_)), hashing_(other.hashing_) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      mutex_(std::move(other.mutex_)),
+      hashing_(other.hashing_),
+      users_version_(std::move(other.users_version_)),
+      others_data_version_(other.others_data_version_) {}
 
 ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
   if (this != &other) {
@@ -113,6 +135,8 @@ ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
     db_ = std::exchange(other.db_, nullptr);
     mutex_ = std::move(other.mutex_);
     hashing_ = other.hashing_;
+    users_version_ = std::move(other.users_version_);
+    others_data_version_ = other.others_data_version_;
   }
   return *this;
 }
@@ -162,6 +186,22 @@ std::vector<UserRow> ConfigDb::ListUsers() {
   return rows;
 }
 
+void ConfigDb::NoticeChangesByOthers() {
+  std::lock_guard guard(*mutex_);
+  Statement pragma(db_, "PRAGMA data_version");
+  if (!pragma.Step()) return;
+  const long long data_version = pragma.Int(0);
+  if (others_data_version_ != -1 && data_version != others_data_version_) ++*users_version_;
+  others_data_version_ = data_version;
+}
+
+std::optional<std::string> ConfigDb::AnyPasswordHash() {
+  std::lock_guard guard(*mutex_);
+  Statement select(db_, "SELECT Password FROM tbUsers LIMIT 1");
+  if (!select.Step()) return std::nullopt;
+  return select.Text(0);
+}
+
 bool ConfigDb::RequireUser(const std::string& username) {
   Statement select(db_, "SELECT Admin FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
   select.Bind(1, username);
@@ -198,6 +238,7 @@ void ConfigDb::SetPassword(const std::string& username, const std::string& passw
   Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, hash).Bind(2, username).Step();
   if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+  ++*users_version_;
 }
 
 void ConfigDb::SetAdmin(const std::string& username, bool admin) {
@@ -211,12 +252,14 @@ void ConfigDb::SetAdmin(const std::string& username, bool admin) {
   Statement update(db_, "UPDATE tbUsers SET Admin = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, admin ? 1 : 0).Bind(2, username).Step();
   if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
+  ++*users_version_;
 }
 
 void ConfigDb::RemoveUser(const std::string& username) {
   std::lock_guard guard(*mutex_);
   RefuseLastAdministrator(username);
   Statement(db_, "DELETE FROM tbUsers WHERE Username = ?1 COLLATE NOCASE").Bind(1, username).Step();
+  ++*users_version_;
 }
 
 }  // namespace dedi::service

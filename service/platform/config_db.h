@@ -5,9 +5,12 @@
 // several threads: logins read it outside the service's request lock.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,6 +76,8 @@ class ConfigDb {
   std::vector<UserRow> FindUsers(const std::string& username);
   // Every user, by name; the password hashes are left empty.
   std::vector<UserRow> ListUsers();
+  // The stored password hash of one user, if there is any user.
+  std::optional<std::string> AnyPasswordHash();
   // The user "admin" (in any letter case) is always an administrator, so the
   // pages' rule (the name) and the login rule (the flag) agree. The last
   // administrator can be neither removed nor demoted.
@@ -82,9 +87,19 @@ class ConfigDb {
   void RemoveUser(const std::string& username);
   const PasswordHashing& Hashing() const { return hashing_; }
 
+  // Changes whenever the users may have changed: at once for the changes
+  // made through this object, and for those of other processes (the
+  // administration commands) once NoticeChangesByOthers has run.
+  std::uint64_t UsersVersion() const { return users_version_->load(); }
+  // Looks whether another connection changed the database since the last look.
+  void NoticeChangesByOthers();
+
  private:
   ConfigDb(sqlite3* db, PasswordHashing hashing)
-      : db_(db), mutex_(std::make_unique<std::mutex>()), hashing_(hashing) {}
+      : db_(db),
+        mutex_(std::make_unique<std::mutex>()),
+        hashing_(hashing),
+        users_version_(std::make_unique<std::atomic<std::uint64_t>>(0)) {}
   void Execute(const char* sql);
   // The user's Admin flag; throws UserChangeRefused when there is no such user.
   bool RequireUser(const std::string& username);
@@ -92,6 +107,8 @@ class ConfigDb {
   sqlite3* db_ = nullptr;
   std::unique_ptr<std::mutex> mutex_;
   PasswordHashing hashing_;
+  std::unique_ptr<std::atomic<std::uint64_t>> users_version_;
+  long long others_data_version_ = -1;  // SQLite's data_version at the last look
 };
 
 }  // namespace dedi::service

@@ -42,6 +42,7 @@ DispatcherLimits LimitsFrom(const SettingsFile& file) {
   SessionLimits& s = limits.sessions;
   s.max_sessions = CountSetting(file, "MaxSessions", s.max_sessions);
   s.session_log_lines = CountSetting(file, "SessionLogLines", s.session_log_lines);
+  s.max_lifetime = MsSetting(file, "SessionMaxLifetimeMs", s.max_lifetime);
   LoginLimits& l = limits.logins;
   l.failures_allowed = static_cast<int>(CountSetting(file, "LoginFailuresAllowed", static_cast<std::size_t>(l.failures_allowed)));
   l.failure_window = MsSetting(file, "LoginFailureWindowMs", l.failure_window);
@@ -60,6 +61,8 @@ HttpServerSettings HttpFrom(const SettingsFile& file) {
   http.request_timeout = MsSetting(file, "RequestTimeoutMs", http.request_timeout);
   http.keep_alive_idle = MsSetting(file, "KeepAliveIdleMs", http.keep_alive_idle);
   http.max_connections = CountSetting(file, "MaxConnections", http.max_connections);
+  http.max_connections_per_address =
+      CountSetting(file, "MaxConnectionsPerAddress", http.max_connections_per_address);
   if (file.Value("IoThreads")) http.io_threads = static_cast<unsigned>(CountSetting(file, "IoThreads", 1));
   http.handler_threads = static_cast<unsigned>(CountSetting(file, "HandlerThreads", http.handler_threads));
   http.tls_certificate = file.Value("TLSCertificate").value_or("");
@@ -114,6 +117,7 @@ std::optional<std::string> SettingsFile::Value(const std::string& name) const {
 HostSettings HostSettings::From(const SettingsFile& file) {
   HostSettings host;
   if (auto listen = file.Value("Listen"); listen && !listen->empty()) host.listen_address = *listen;
+  host.allowed_hosts = AllowedHosts::FromSetting(file.Value("AllowedHosts"));
   host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
   host.limits = LimitsFrom(file);
   host.http = HttpFrom(file);

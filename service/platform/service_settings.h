@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "http/allowed_hosts.h"
 #include "http/http_server_settings.h"
 #include "login/password_hash.h"
 #include "login/service_limits.h"
@@ -56,6 +57,7 @@ PasswordHashing PasswordHashingFrom(const SettingsFile& file);
 // service as delivered: all local addresses, ten minutes of idle time.
 struct HostSettings {
   std::string listen_address = "0.0.0.0";
+  AllowedHosts allowed_hosts = AllowedHosts::FromSetting(std::nullopt);
   std::chrono::milliseconds session_timeout{600000};
   HttpServerSettings http;
   DispatcherLimits limits;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "program/browser_policy.h"
 #include "program/request_dispatcher.h"
 
 namespace dedi::service {
@@ -11,6 +12,7 @@ namespace {
 
 HttpAnswer AnswerOf(DispatchResult result, const WebRequest& request) {
   HttpAnswer answer{std::move(result.answer), {}};
+  ApplyBrowserPolicy(request.path, answer.answer);
   if (!result.new_session_id.empty())
     answer.set_cookie = SessionCookie(result.new_session_id, request.secure);
   return answer;
@@ -65,6 +67,7 @@ void HttpHost::Sweep() {
   std::unique_lock guard(sweeper_mutex_);
   while (!sweeper_wake_.wait_for(guard, interval, [this] { return stopping_; })) {
     guard.unlock();
+    dispatcher_.NoticeDatabaseChanges();
     dispatcher_.EndIdleSessions();
     guard.lock();
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The service's HTTP side: the HTTP server with every request handed to the
-// dispatcher, and a sweeper that ends idle sessions.
+// dispatcher, and a sweeper that ends idle and old sessions and lets the
+// logins see the users' changes made by other processes.
 #pragma once
 
 #include <condition_variable>

@@ -15,6 +15,7 @@
 #include "login/service_limits.h"
 #include "login/service_state.h"
 #include "login/session_store.h"
+#include "http/allowed_hosts.h"
 #include "program/actions.h"
 
 namespace dedi::service {
@@ -26,8 +27,9 @@ struct DispatchResult {
 
 class RequestDispatcher {
  public:
+  // `hosts`: the names requests may give in Host; others are answered 421.
   RequestDispatcher(ServiceState& state, std::chrono::milliseconds session_timeout,
-                    const DispatcherLimits& limits = {});
+                    const DispatcherLimits& limits = {}, AllowedHosts hosts = {});
 
   // `cookie_session_id` is the IDHTTPSESSIONID the request carried, if any.
   DispatchResult Handle(const WebRequest& request, const std::string& cookie_session_id,
@@ -39,8 +41,12 @@ class RequestDispatcher {
   std::optional<DispatchResult> TryHandleAtOnce(const WebRequest& request, const std::string& cookie_session_id,
                                                 SessionClock::time_point now = SessionClock::now());
 
-  // Ends the sessions idle past the time-out, with their bookkeeping.
+  // Ends the sessions idle past the time-out or past their lifetime, with
+  // their bookkeeping.
   void EndIdleSessions(SessionClock::time_point now = SessionClock::now());
+  // Lets the logins see the changes of the users by other processes (the
+  // administration commands); without a call they see only this process's.
+  void NoticeDatabaseChanges();
   // Ends every session at once without bookkeeping (the service is stopping).
   void EndAllSessions();
 
@@ -53,11 +59,19 @@ class RequestDispatcher {
   Session& EnterSession(const WebRequest& request, const std::string& cookie_session_id,
                         SessionClock::time_point now, DispatchResult& result);
   Session& StartSession(const std::string& remote_addr, SessionClock::time_point now);
+  // A login lasts while the user's row is as it was at the login: true when
+  // that was seen at the database's current users version.
+  bool GrantChecked(const Session& session) const;
+  // Looks at the row again: still so, or the session is logged out. With
+  // `adopt_changes` (changes this session made itself) the row is taken as
+  // it is now, as long as it exists.
+  void CheckGrant(Session& session, bool adopt_changes = false);
   DispatchResult HandleLogin(const WebRequest& request, const std::string& cookie_session_id, LoginKind kind,
                        SessionClock::time_point now);
 
   std::mutex lock_;
   ServiceState& state_;
+  const AllowedHosts hosts_;
   LoginThrottle throttle_;
 };
 

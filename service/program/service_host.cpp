@@ -13,7 +13,7 @@ ServiceHost::ServiceHost(InstallFolder& folder, HostSettings settings, RegistryF
       log_(folder),
       settings_(std::move(settings)),
       make_registry_(std::move(make_registry)),
-      dispatcher_(state_, settings_.session_timeout, settings_.limits) {
+      dispatcher_(state_, settings_.session_timeout, settings_.limits, settings_.allowed_hosts) {
   state_.folder = &folder_;
 }
 

@@ -11,6 +11,7 @@
 namespace dedi::service {
 
 class ConfigDb;
+struct UserRow;
 
 enum class LoginVerdict {
   Accepted,
@@ -18,8 +19,10 @@ enum class LoginVerdict {
   RemoteAdminRefused,   // administrator from another computer, RemoteWeb off
 };
 
-// Only the address 127.0.0.1 counts as local.
-LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr);
+// Only the address 127.0.0.1 counts as local. An accepted login's row goes
+// to `granted`, when given.
+LoginVerdict CheckUser(ConfigDb& db, const std::string& usr, const std::string& pwd, const std::string& remote_addr,
+                       UserRow* granted = nullptr);
 // Makes the stand-in hash for unknown names now rather than at the first login.
 void PrepareUserCheck(const ConfigDb& db);
 

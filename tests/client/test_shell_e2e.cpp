@@ -234,15 +234,16 @@ TEST_F(ShellEndToEnd, TwoClientsKeepTheirOwnSessionsAndKeys) {
 }
 
 TEST_F(ShellEndToEnd, AnIdleSessionEndsAndALoginStartsAgain) {
-  // Long enough that a loaded machine does not end the session between two
-  // requests; the sleep is longer than the time-out and one sweep of the service.
-  const auto service = StartService("short-sessions", 3000ms);
+  // Long enough that a loaded machine (a login's hash alone took seconds on
+  // a busy two-core one) does not end the session between two requests; the
+  // sleep is longer than the time-out and one sweep of the service.
+  const auto service = StartService("short-sessions", 10000ms);
   auto shell = LoggedIn(*service);
   shell->SelectDevice(kFirstKey);
   ASSERT_EQ(shell->ErrNo(), 21);
   shell->GetDataBlockStr(kVid, kPwd, 0, 4);
   ASSERT_EQ(shell->ErrNo(), 0);
-  std::this_thread::sleep_for(5000ms);
+  std::this_thread::sleep_for(12500ms);
   shell->GetDataBlockStr(kVid, kPwd, 0, 4);
   EXPECT_EQ(shell->ErrNo(), 29);
   shell->GetSerial();

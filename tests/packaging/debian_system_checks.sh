@@ -137,6 +137,33 @@ service_files() {
   in_root test -f /var/lib/dedi/THLwebService/img/netpage_01.jpg
 }
 check service_files service_files
+# The database's folder belongs to dedi, so the service's user can put a link
+# where the database will be between its creation and anything root does to
+# it next. A stand-in THLwebService does exactly that; the postinst must not
+# hand the link's target to dedi.
+postinst_follows_no_link() {
+  local folder=$root/var/lib/dedi/THLwebService saved
+  saved=$(mktemp -d "$log/saved.XXXXXX")
+  mv "$folder/dbNetServer.db" "$root/etc/dedi/THLwebService-admin-password" "$saved/"
+  mkdir -p "$root/tmp/stand-in"
+  printf '%s\n' '#!/bin/sh' \
+    '[ "$1" = create-db ] && ln -s /etc/dedi-victim /var/lib/dedi/THLwebService/dbNetServer.db' \
+    'echo "password: stand-in"' >"$root/tmp/stand-in/THLwebService"
+  chmod 755 "$root/tmp/stand-in/THLwebService"
+  touch "$root/etc/dedi-victim"
+  local status=0
+  in_root env PATH=/tmp/stand-in:/usr/sbin:/usr/bin:/sbin:/bin /var/lib/dpkg/info/thlwebservice.postinst configure ||
+    status=$?
+  local owner
+  owner=$(in_root stat -c %U /etc/dedi-victim)
+  echo "postinst exit $status; /etc/dedi-victim belongs to $owner"
+  rm -f "$folder/dbNetServer.db" "$root/etc/dedi-victim" "$root/etc/dedi/THLwebService-admin-password"
+  rm -rf "$root/tmp/stand-in"
+  mv "$saved/dbNetServer.db" "$folder/"
+  mv "$saved/THLwebService-admin-password" "$root/etc/dedi/"
+  [ "$status" -eq 0 ] && [ "$owner" = root ]
+}
+check postinst_follows_no_link postinst_follows_no_link
 # with_service FUNCTION [ARG...]: runs the service as its unit does (user
 # dedi, the installed settings) in a private network namespace, where port
 # 8074 and the loopback are this test's own, and calls FUNCTION with the

@@ -8,8 +8,12 @@
 # the service's data is kept; a reinstall that uses that data, and an
 # uninstall with /PURGE that removes it too.
 #   test_windows_installer.sh SETUP.EXE
-# The installer registers the 32-bit servers with the 32-bit regsvr32, so
-# the test needs a machine that runs 32-bit code (else it skips, exit 77).
+# The installer is a 32-bit program and registers the 32-bit servers with the
+# 32-bit regsvr32, so the test needs a machine that runs 32-bit code: natively
+# or through qemu-i386, in which case the whole test, prefix and all, runs in
+# the user namespace of that route (wine_support.sh). Where neither works, or
+# the prefix gets no working 32-bit side, it says why in one line and skips
+# (exit 77; 1 under DEDI_REQUIRE_WIN32=1).
 # It runs in a network namespace of its own, where the service's port 8074
 # on the loopback is this test's alone.
 set -euo pipefail
@@ -18,9 +22,11 @@ set -euo pipefail
 if [ -z "${DEDI_OWN_NETWORK:-}" ]; then
   own_user=()
   [ "$(id -u)" -eq 0 ] || own_user=(--map-root-user)
-  exec unshare --net "${own_user[@]}" env DEDI_OWN_NETWORK=1 "$0" "$@"
+  # The loopback comes up before the qemu route's user namespace, which
+  # cannot change a network it does not own.
+  exec unshare --net "${own_user[@]}" env DEDI_OWN_NETWORK=1 \
+    sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
-ip link set lo up
 
 installer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +34,7 @@ windows_tests="$here/../windows"
 . "$windows_tests/wine_support.sh"
 [ -x "$wine64" ] || { echo "test_windows_installer: $wine64 missing (install wine64)"; exit 1; }
 skip_without_32bit
+enter_32bit_route "$0" "$installer"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dedi-setup.XXXXXX")
 wine_logs="$work"
@@ -35,6 +42,7 @@ unset DEDI_EMULATOR
 trap '"$windows_tests/wine_prefix.sh" destroy "$work/wine" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 "$windows_tests/wine_prefix.sh" create "$work/wine" 64
 export WINEPREFIX="$work/wine/prefix"
+skip_without_wow64
 
 drive_c="$WINEPREFIX/drive_c"
 program_dir="$drive_c/Program Files/Tarsk HID Dedi"
@@ -67,6 +75,16 @@ no_key() { ! "$wine64" reg query "$1"; }
 # The setup names its folder as the service's install folder.
 path_is_install_folder() {
   "$wine64" reg query "$settings_key" /v Path | tr -d '\r' | grep -E 'REG_SZ +C:\\Program Files\\Tarsk HID Dedi\\$'
+}
+
+# Wine keeps an access list only as far as Unix permission bits hold it
+# (owner, group, everyone), and has no icacls to show it: what it can tell is
+# that nothing in the install folder is open to everyone. (Users keep read and
+# run on the program files on Windows; Wine drops their entry.)
+nothing_open_to_everyone() {
+  local open
+  open=$(find "$program_dir" -perm /o=rwx)
+  [ -z "$open" ] || { echo "open to everyone:"; printf '%s\n' "$open"; return 1; }
 }
 
 admin_password() { sed -n 's/^password: //p' "$password_file" | tr -d '\r'; }
@@ -107,6 +125,7 @@ uninstall() {
 
 step silent_install "$wine64" "$installer" /S
 step installed_files all_exist "${program_files[@]}" "${service_data[@]}"
+step install_folder_access nothing_open_to_everyone
 step program_list_entry has_key "$uninstall_key" /v QuietUninstallString
 step service_install_folder path_is_install_folder
 step service_registered has_key "$service_key" /v ImagePath

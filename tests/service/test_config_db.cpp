@@ -4,6 +4,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include "login/pbkdf2_password.h"
 #include "platform/config_db.h"
 #include "program/user_check.h"
 #include "temp_folder.h"
@@ -119,6 +124,83 @@ TEST_F(ConfigDbTest, LoginRuleOfUsersPasswordsAndAddresses) {
     EXPECT_EQ(CheckUser(Db(), c.user, c.password, c.address), c.verdict) << c.user << " " << c.address;
   Db().SaveRemoteWeb(true);
   EXPECT_EQ(CheckUser(Db(), "admin", "Adm1n", "127.0.0.2"), LoginVerdict::Accepted);
+}
+
+// The service's user owns the install folder: a link put there in the
+// database's place must not make the service open another file.
+TEST_F(ConfigDbTest, ADatabaseReachedThroughALinkIsNotOpened) {
+  Db().SaveConfig(9000, false);
+  std::filesystem::create_symlink(file_, folder_ / "link.db");
+  EXPECT_THROW(ConfigDb::Open(folder_ / "link.db"), DatabaseError);
+  EXPECT_EQ(ConfigDb::Open(file_).ReadConfig().TCPport, 9000);
+  // A folder reached through a link is no such link.
+  std::filesystem::create_directory_symlink(folder_.path(), folder_ / "folder-link");
+  EXPECT_EQ(ConfigDb::Open(folder_ / "folder-link" / kDatabaseFileName).ReadConfig().TCPport, 9000);
+}
+
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A database written by the Windows service holds PBKDF2 hashes: a login with
+// an unknown name must cost what one with a known name costs, whatever the
+// hashes of new passwords are here.
+TEST_F(ConfigDbTest, UnknownNamesTakeAsLongAsKnownOnesOnAPbkdf2Database) {
+  Db();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  const std::string insert = "INSERT INTO tbUsers (Username, Password, Admin) VALUES ('bob', '" +
+                             HashPbkdf2Password("Secret", kPbkdf2MinIterations) + "', 0)";
+  ASSERT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  // The processor time of the fastest of several tries: what the work costs,
+  // whatever else the machine runs.
+  const auto fastest = [&](const char* user) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const double started = ThreadSeconds();
+      EXPECT_EQ(CheckUser(Db(), user, "wrong", "127.0.0.1"), LoginVerdict::Refused);
+      best = std::min(best, ThreadSeconds() - started);
+    }
+    return best;
+  };
+  const double known = fastest("bob");
+  const double unknown = fastest("nobody");
+  EXPECT_LT(unknown / known, 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
+  EXPECT_GT(unknown / known, 1 / 3.0) << "known " << known * 1000 << " ms, unknown " << unknown * 1000 << " ms";
+}
+
+// A login is looked at again whenever the users version moves: at once for
+// this object's own changes, and for another process's once it was noticed.
+TEST_F(ConfigDbTest, TheUsersVersionMovesWithEveryChangeOfTheUsers) {
+  Db().AddUser("bob", "Secret", false);
+  Db().AddUser("carol", "Secret", false);
+  Db().NoticeChangesByOthers();
+  std::uint64_t seen = Db().UsersVersion();
+  const auto moved = [&] {
+    const bool changed = Db().UsersVersion() != seen;
+    seen = Db().UsersVersion();
+    return changed;
+  };
+  Db().SetPassword("bob", "Other");
+  EXPECT_TRUE(moved());
+  Db().SetAdmin("bob", true);
+  EXPECT_TRUE(moved());
+  Db().RemoveUser("carol");
+  EXPECT_TRUE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_FALSE(moved());  // nothing from elsewhere
+
+  // The administration commands are another process with a connection of their own.
+  ConfigDb other = ConfigDb::Open(file_);
+  other.SetPassword("bob", "Third");
+  EXPECT_FALSE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_TRUE(moved());
+  Db().NoticeChangesByOthers();
+  EXPECT_FALSE(moved());
 }
 
 TEST_F(ConfigDbTest, DatabaseErrorAtLoginIsARefusal) {

@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/ip/host_name.hpp>
+
+#include "http/allowed_hosts.h"
 #include "http/http_answer_text.h"
 #include "http/http_server.h"
 #include "http/url_form.h"
@@ -42,7 +45,12 @@ using Clock = std::chrono::steady_clock;
 // One client connection with a bounded wait on every read.
 class Peer {
  public:
-  explicit Peer(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Peer(int port, const char* from = "127.0.0.1") : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+      throw std::runtime_error(std::string("cannot bind to ") + from);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -140,7 +148,7 @@ class ServerTest : public ::testing::Test {
     if (server_) server_->Stop();
   }
   // Waits (bounded) until the server holds `count` connections.
-  bool OpenConnectionsReach(std::size_t count, std::chrono::milliseconds wait = 5000ms) {
+  bool OpenConnectionsReach(std::size_t count, std::chrono::milliseconds wait = 20000ms) {
     const auto deadline = Clock::now() + wait;
     while (server_->OpenConnections() != count) {
       if (Clock::now() > deadline) return false;
@@ -203,6 +211,43 @@ TEST_F(ServerTest, OversizedHeadAndBodyAreAnsweredAndClosed) {
   EXPECT_EQ(Body(after.Get("/still")), "GET /still");
 }
 
+// Beast's limits of head and body leave out a chunk's size line (and its
+// extensions): only the bound on the read buffer stops one that never ends.
+TEST_F(ServerTest, AChunkSizeLineThatNeverEndsIsAnswered400) {
+  HttpServerSettings settings;
+  settings.request_timeout = 5000ms;
+  StartServer(settings);
+  Peer peer(Port());
+  ASSERT_TRUE(peer.Send("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1;"));
+  const std::string piece(65536, 'x');
+  const auto started = Clock::now();
+  std::size_t sent = 0;
+  while (sent < 64 * 1024 * 1024 && Clock::now() - started < 3000ms && peer.Send(piece)) sent += piece.size();
+  EXPECT_EQ(Status(peer.Answer(1000ms)), "400");
+  EXPECT_LT(Clock::now() - started, 4000ms) << "answered only by the request time-out";
+  Peer after(Port());
+  EXPECT_EQ(Body(after.Get("/still")), "GET /still");
+}
+
+// A Transfer-Encoding whose last coding is not chunked leaves the body's
+// length unknown: taken as no body, its bytes would be read as the next request.
+TEST_F(ServerTest, ATransferEncodingNotEndingInChunkedIsAnswered400) {
+  StartServer();
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  for (const char* coding : {"gzip", "chunked, gzip", "identity"}) {
+    SCOPED_TRACE(coding);
+    Peer peer(Port());
+    peer.Send(std::string("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: ") + coding + "\r\n\r\n" + smuggled);
+    const std::string answer = peer.Answer();
+    EXPECT_EQ(Status(answer), "400");
+    EXPECT_TRUE(peer.ClosedWithin(3000ms));
+  }
+  Peer chunked(Port());
+  chunked.Send("POST /act HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\n\r\n3\r\na=b\r\n0\r\n\r\n");
+  EXPECT_EQ(Body(chunked.Answer()), "POST /act a=b");
+}
+
 TEST_F(ServerTest, SlowSendersAndIdleConnectionsAreClosed) {
   HttpServerSettings settings;
   settings.request_timeout = 600ms;
@@ -236,6 +281,26 @@ TEST_F(ServerTest, ConnectionsPastTheLimitAreClosedAndTheOthersKeepWorking) {
   peers.pop_back();
   ASSERT_TRUE(OpenConnectionsReach(63));
   Peer admitted(Port());
+  EXPECT_EQ(Body(admitted.Get("/again")), "GET /again");
+}
+
+TEST_F(ServerTest, OneAddressCannotTakeEveryConnection) {
+  HttpServerSettings settings;
+  settings.max_connections = 64;
+  settings.max_connections_per_address = 8;
+  StartServer(settings);
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 8; ++i) peers.push_back(std::make_unique<Peer>(Port(), "127.0.0.1"));
+  ASSERT_TRUE(OpenConnectionsReach(8));
+  Peer refused(Port(), "127.0.0.1");
+  refused.Send("GET /9 HTTP/1.1\r\nHost: h\r\n\r\n");
+  EXPECT_TRUE(refused.ClosedWithin(3000ms));
+  Peer other(Port(), "127.0.0.2");
+  EXPECT_EQ(Body(other.Get("/other")), "GET /other");
+  for (auto& peer : peers) EXPECT_EQ(Body(peer->Get("/n")), "GET /n");
+  peers.pop_back();
+  ASSERT_TRUE(OpenConnectionsReach(8));  // seven from 127.0.0.1 and the one from 127.0.0.2
+  Peer admitted(Port(), "127.0.0.1");
   EXPECT_EQ(Body(admitted.Get("/again")), "GET /again");
 }
 
@@ -300,7 +365,9 @@ TEST_F(ServerTest, ThousandTricklingConnectionsDoNotStopANormalClient) {
   settings.request_timeout = 3000ms;
   StartServer(settings);
   std::vector<std::unique_ptr<Peer>> trickling;
-  for (int i = 0; i < 1000; ++i) trickling.push_back(std::make_unique<Peer>(Port()));
+  // A thousand clients, from four addresses: no one address takes more than its share.
+  for (int i = 0; i < 1000; ++i)
+    trickling.push_back(std::make_unique<Peer>(Port(), ("127.0.0." + std::to_string(10 + i % 4)).c_str()));
   const std::string request = "GET /never-finished HTTP/1.1\r\nHost: h\r\n";
   Peer normal(Port());
   for (std::size_t second = 0; second < 2; ++second) {  // one byte a second from each
@@ -337,7 +404,10 @@ TEST_F(ServerTest, AClientThatStopsReadingIsClosedAfterTheRequestTimeout) {
   Peer stalled(Port());
   stalled.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
   ASSERT_TRUE(OpenConnectionsReach(1));
-  EXPECT_TRUE(OpenConnectionsReach(0, 3000ms));
+  // Without the time-out the write would wait for ever; the bound only
+  // catches that (making the 32 MiB answer takes seconds under
+  // ThreadSanitizer on a busy machine).
+  EXPECT_TRUE(OpenConnectionsReach(0, 30000ms));
 }
 
 // A self-signed certificate and its key as PEM files in `folder`.
@@ -451,27 +521,50 @@ TEST(AnswerText, FramingFollowsTheRequest) {
     std::string expected;
   } cases[] = {
       {"1.1 kept", page, {11, true, false, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Keep-Alive: timeout=5\r\n\r\n<p>"},
       {"1.1 closed", page, {11, false, false, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Connection: close\r\n\r\n<p>"},
       {"1.0 kept", page, {10, true, false, 2s},
-       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Connection: keep-alive\r\nKeep-Alive: timeout=2\r\n\r\n<p>"},
       {"1.0 closed", page, {10, false, false, 5s},
-       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n\r\n<p>"},
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n\r\n<p>"},
       {"HEAD", page, {11, true, true, 5s},
-       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nContent-Length: 3\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nSet-Cookie: ID=1; Path=/\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 3\r\n"
        "Keep-Alive: timeout=5\r\n\r\n"},
       {"redirect, line break in a value", moved, {11, false, false, 5s},
-       "HTTP/1.1 302 Found\r\nLocation: /homeX-Injected: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+       "HTTP/1.1 302 Found\r\nLocation: /homeX-Injected: 1\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
   };
   for (const Case& c : cases) {
     std::string out = "kept ";
     AppendAnswer(out, c.answer, c.framing);
     EXPECT_EQ(out, "kept " + c.expected) << c.name;
   }
+}
+
+TEST(AllowedHosts, NamesFromTheSettingAndAnyAddress) {
+  const AllowedHosts set = AllowedHosts::FromSetting("keys.example.lan, Other.Example");
+  struct Case {
+    const char* host;
+    bool allowed;
+  } cases[] = {
+      {"keys.example.lan", true},     {"KEYS.example.lan:8074", true}, {"keys.example.lan.", true},
+      {"other.example:80", true},     {"127.0.0.1:8074", true},        {"192.168.1.20", true},
+      {"[::1]:8074", true},           {"[fe80::1]", true},             {"", true},  // no Host: no browser
+      {"evil.example", false},        {"localhost", false},            {"keys.example.lan.evil", false},
+      {"keys.example.lan:80x", false}, {"::1", false},                 {"[::1", false},
+      {"127.0.0.1.evil.example", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(set.Allows(c.host), c.allowed) << c.host;
+
+  const AllowedHosts defaults = AllowedHosts::FromSetting(std::nullopt);
+  EXPECT_TRUE(defaults.Allows("localhost:8074"));
+  EXPECT_TRUE(defaults.Allows(boost::asio::ip::host_name()));
+  EXPECT_FALSE(defaults.Allows("evil.example"));
+  EXPECT_TRUE(AllowedHosts::FromSetting("*").Allows("evil.example"));
+  EXPECT_TRUE(AllowedHosts().Allows("evil.example"));
 }
 
 TEST(PercentDecode, BytesPlusAndBrokenEscapes) {

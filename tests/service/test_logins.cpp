@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "login/hash_gate.h"
+#include "login/thread_priority.h"
 #include "login/login_throttle.h"
 #include "program/http_host.h"
 #include "raw_http.h"
@@ -123,7 +124,9 @@ TEST_F(Logins, RequestsRunWhileAPasswordIsBeingHashed) {
 }
 
 TEST_F(Logins, HashesRunAtMostTheBoundAtOnceAndLoginsBeyondItWait) {
-  state_.hash_gate.Configure(2, 30s, 4);
+  // Hashes run at the lowest priority: beside other busy tests they may take
+  // long, so the wait only catches a hang.
+  state_.hash_gate.Configure(2, 300s, 4);
   std::vector<std::future<std::string>> logins;
   for (int i = 0; i < 6; ++i)
     logins.push_back(std::async(std::launch::async, [this, i] {
@@ -203,6 +206,15 @@ TEST(HashGate, AHashRunsInASlotOrNotAtAll) {
   ran = false;
   EXPECT_FALSE(gate.Run([&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+// A burst of logins must not take the cores from the requests of others.
+TEST(HashGate, HashesRunOnThreadsOfTheLowestPriority) {
+  HashGate gate(2, 10ms);
+  bool lowest = false;
+  ASSERT_TRUE(gate.Run([&] { lowest = ThisThreadHasLowestPriority(); }));
+  EXPECT_TRUE(lowest);
+  EXPECT_FALSE(ThisThreadHasLowestPriority());  // the caller, a request thread, keeps its own
 }
 
 TEST_F(Logins, SessionTableAndLogStayWithinTheirBounds) {

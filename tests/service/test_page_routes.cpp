@@ -275,7 +275,12 @@ TEST_F(AdminForms, StatusListsKeysSessionsAndTheLogAndLeavesTheSelection) {
   EXPECT_TRUE(std::regex_search(
       page, std::regex(R"(>10\.27\.44\.61</font></td><td><font face="Verdana" size="2">\d+ s)")))
       << page;
-  EXPECT_NE(page.find(state_.session_log.Lines().back()), std::string::npos);
+  // The log names sessions by the first digits of their ids: a whole id
+  // shown would let whoever sees the page take that session.
+  const std::string& last_line = state_.session_log.Lines().back();
+  EXPECT_NE(page.find(last_line.substr(0, 8) + "...@127.0.0.1"), std::string::npos) << page;
+  for (const std::string& id : {bob.cookie, admin.cookie, last_line.substr(0, last_line.find('@'))})
+    EXPECT_EQ(page.find(id), std::string::npos) << id;
   EXPECT_EQ(bob.Body("/cmd/selectedserial()"), "{  Result : '10.27.44.61' }");
   EXPECT_EQ(bob.Body("/cmd/get_errno()"), errno_before);
 }

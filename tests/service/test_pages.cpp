@@ -113,6 +113,15 @@ TEST(FileRoutes, OnlyPlainFileNamesAreServed) {
   EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
 }
 
+// Windows opens its devices under these names in any folder, with any extension.
+TEST(FileRoutes, DeviceNamesOfWindowsAreNoFileNames) {
+  for (const char* name : {"con", "nul", "aux", "prn", "com1", "com9", "lpt1", "lpt9", "NUL", "Com3", "con.jpg",
+                           "nul.txt.jpg", "lpt1.", "aux .jpg", "conin$", "conout$.jpg"})
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
+  for (const char* name : {"console.jpg", "com10.jpg", "com0x", "lpt.jpg", "nulls.jpg", "a.con", "icon.jpg", "prn_1.jpg"})
+    EXPECT_TRUE(IsPlainFileName(name)) << name;
+}
+
 class FileRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -2,7 +2,9 @@
 // The settings file, the install folder lookup and the log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "dedi/device_registry.h"
 #include "platform/service_log.h"
@@ -54,10 +56,13 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   EXPECT_EQ(defaults.limits.sessions.max_sessions, 10000u);
   EXPECT_EQ(defaults.limits.logins.failures_allowed, 5);
   EXPECT_EQ(defaults.limits.logins.lockout, std::chrono::milliseconds(30000));
+  EXPECT_EQ(defaults.http.max_connections_per_address, 256u);
+  EXPECT_EQ(defaults.limits.logins.concurrent_hashes, std::max(1u, std::thread::hardware_concurrency() / 2));
+  EXPECT_EQ(defaults.limits.sessions.max_lifetime, std::chrono::hours(12));
   WriteFile(temp / "s.conf",
             "Listen=127.0.0.1\nSessionTimeoutMs=1500\nMaxSessions=20\nSessionLogLines=7\nLoginFailuresAllowed=3\n"
             "LoginFailureWindowMs=1000\nLoginLockoutMs=2000\nMaxConcurrentPasswordHashes=1\nPasswordHashWaitMs=50\n"
-            "MaxWaitingLogins=3\n");
+            "MaxWaitingLogins=3\nMaxConnectionsPerAddress=9\nSessionMaxLifetimeMs=60000\n");
   const HostSettings set = HostSettings::From(SettingsFile::Read(temp / "s.conf"));
   EXPECT_EQ(set.listen_address, "127.0.0.1");
   EXPECT_EQ(set.session_timeout, std::chrono::milliseconds(1500));
@@ -69,6 +74,8 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   EXPECT_EQ(set.limits.logins.concurrent_hashes, 1u);
   EXPECT_EQ(set.limits.logins.hash_wait, std::chrono::milliseconds(50));
   EXPECT_EQ(set.limits.logins.waiting_logins, 3u);
+  EXPECT_EQ(set.http.max_connections_per_address, 9u);
+  EXPECT_EQ(set.limits.sessions.max_lifetime, std::chrono::milliseconds(60000));
   for (const char* bad : {"SessionTimeoutMs=soon\n", "MaxSessions=0\n", "MaxConcurrentPasswordHashes=-1\n",
                           "LoginLockoutMs=30s\n"}) {
     WriteFile(temp / "s.conf", bad);

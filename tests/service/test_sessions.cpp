@@ -33,6 +33,22 @@ TEST(SessionStore, SessionIsFoundOnlyFromItsAddressAndOnlyWhileNotIdleTooLong) {
   EXPECT_EQ(store.Count(), 0u);
 }
 
+TEST(SessionStore, EvenABusySessionEndsAfterItsLifetime) {
+  SessionStore store(3000s, 100, 3600s);
+  const auto t0 = SessionClock::now();
+  const std::string busy = store.Start("127.0.0.1", t0).id;
+  const std::string later = store.Start("127.0.0.1", t0 + 1800s).id;
+  for (auto t = t0; t < t0 + 3600s; t += 300s) ASSERT_NE(store.Find(busy, "127.0.0.1", t), nullptr);
+  EXPECT_NE(store.Find(later, "127.0.0.1", t0 + 3400s), nullptr);
+  EXPECT_NE(store.Find(busy, "127.0.0.1", t0 + 3600s), nullptr);
+  EXPECT_EQ(store.Find(busy, "127.0.0.1", t0 + 3600s + 1ms), nullptr);
+  // Swept although it was used last: the sweep goes past the sessions still in use.
+  const auto expired = store.TakeExpired(t0 + 3600s + 1ms);
+  ASSERT_EQ(expired.size(), 1u);
+  EXPECT_EQ(expired[0].id, busy);
+  EXPECT_EQ(store.Count(), 1u);
+}
+
 TEST(SessionStore, IdsAreRandomHexAndNeverRepeat) {
   std::set<std::string> ids;
   for (int i = 0; i < 1000; ++i) {

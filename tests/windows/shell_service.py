@@ -57,7 +57,14 @@ def make_certificate(folder):
     return f"TLSCertificate={cert}\nTLSKey={key}\n"
 
 
-service = service_harness.Service(extra_settings=make_certificate(args.tls_folder) if args.tls_folder else "")
+# The Windows clients may run emulated (qemu-i386 on a loaded machine): there
+# WinHTTP's first HTTPS request took 10-20 s, its request coming after the
+# handshake later than the 5 s (KeepAliveIdleMs) a service waits for it. How
+# the service bounds idle and slow clients is tested on Linux.
+settings = "KeepAliveIdleMs=120000\nRequestTimeoutMs=120000\n"
+if args.tls_folder:
+    settings += make_certificate(args.tls_folder)
+service = service_harness.Service(extra_settings=settings)
 try:
     service.start(emulator=types.SimpleNamespace(address=args.emulator))
     temporary = args.ready_file + ".tmp"

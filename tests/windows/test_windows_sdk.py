@@ -12,10 +12,13 @@ nothing from the source tree on any path:
   Microsoft's tools make one (clang's MSVC object format, lld-link, no C
   run-time), against each .lib, and checks its import table;
 - runs the 64-bit programs under wine64 on the virtual keys of a
-  dedi-emulator (the 32-bit ones too, through WOW64, where this machine
-  runs 32-bit code). The SDK's DLL is the one users install and rightly ignores
-  virtual keys, so the example runs beside the test build's DLL for the
-  keys, and beside the SDK's own DLL, where it must list none.
+  dedi-emulator, and the 32-bit ones through WOW64 where this machine runs
+  32-bit code (natively or through qemu-i386: the test runs itself through
+  wine32_route.sh, the Wine tests' own probe and routes; else that case
+  skips, or fails under DEDI_REQUIRE_WIN32=1). The SDK's DLL is the one users
+  install and rightly ignores virtual keys, so the example runs beside the
+  test build's DLL for the keys, and beside the SDK's own DLL, where it must
+  list none.
 """
 import argparse
 import os
@@ -31,7 +34,9 @@ import zipfile
 ARGS = None
 VID = "10.20.30.40"
 WINE64 = "/usr/lib/wine/wine64"  # starts 32-bit programs too, through WOW64
-WINE32 = "/usr/lib/wine/wine"
+WINE32_ROUTE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine32_route.sh")
+# Why this machine runs no 32-bit code (set by wine32_route.sh), or None.
+NO_32BIT = os.environ.get("DEDI_NO_32BIT") or None
 EXPECTED_FILES = {
     "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "include/LTarskHIDLock.h", "examples/list_and_read.c",
     "bin/LTarskHIDLock.dll", "bin/LTarskHIDLock64.dll", "bin/XTarskHIDLock.dll", "bin/XTarskHIDLock64.dll",
@@ -200,11 +205,15 @@ class WindowsSdk(unittest.TestCase):
                     symbol = name if bits == 64 else f"_{name}" + ("" if size is None else f"@{size}")
                     self.assertIn(f"__imp_{symbol}\n", symbols)
                 program = self.link_msvc_probe(target, machine, library)
-                self.assertEqual(imports_of(program), {dll + ".dll": self.export_names})
+                self.assertEqual(imports_of(program), {dll + ".dll": self.export_names,
+                                                       "kernel32.dll": ["ExitProcess"]})
 
     def link_msvc_probe(self, target, machine, library):
-        """A program that refers to every export; its entry point returns the
-        number of keys the library lists."""
+        """A program that refers to every export; it exits with the number of
+        keys the library lists. It ends the process with ExitProcess, as a C
+        run-time's exit does: a return from the entry point ends only the main
+        thread, and Wine's thread for device notifications, which the
+        library's watch for arrivals starts, would keep the process alive."""
         source = os.path.join(self.work, f"probe_{machine}.c")
         with open(source, "w", encoding="utf-8") as f:
             for name, size in self.exports:
@@ -216,18 +225,26 @@ class WindowsSdk(unittest.TestCase):
                     f.write(f"unsigned int __stdcall {name}({parameters});\n")
             table = ", ".join(f"(const void *)&{name}" for name, _ in self.exports)
             f.write(f"const void *volatile every_export[] = {{{table}}};\n")
-            f.write("int __stdcall probe_main(void) {\n"
+            f.write("__declspec(dllimport) void __stdcall ExitProcess(unsigned int);\n"
+                    "void __stdcall probe_main(void) {\n"
                     "  _Init();\n"
                     "  unsigned int count = _GetDeviceCount();\n"
                     "  _Finalize();\n"
-                    "  return every_export[0] ? (int)count : -1;\n"
+                    "  ExitProcess(every_export[0] ? count : (unsigned int)-1);\n"
                     "}\n")
+        # ExitProcess alone from kernel32, without Microsoft's import library.
+        kernel32_def = os.path.join(self.work, f"kernel32_{machine}.def")
+        kernel32_lib = kernel32_def[:-4] + ".lib"
+        with open(kernel32_def, "w", encoding="utf-8") as f:
+            f.write("LIBRARY kernel32.dll\nEXPORTS\n" + ("ExitProcess@4\n" if machine == "x86" else "ExitProcess\n"))
+        run(["llvm-dlltool", "-k", "-m", "i386" if machine == "x86" else "i386:x86-64", "-d", kernel32_def,
+             "-l", kernel32_lib])
         obj = source[:-2] + ".obj"
         program = source[:-2] + ".exe"
         run(["clang", f"--target={target}", "-O1", "-Wno-incompatible-library-redeclaration", "-c", source,
              "-o", obj])
         run(["lld-link", "/nologo", "/nodefaultlib", "/entry:probe_main", "/subsystem:console", f"/machine:{machine}",
-             obj, library, f"/out:{program}"])
+             obj, library, kernel32_lib, f"/out:{program}"])
         return program
 
     def run_on_virtual_keys(self, bits):
@@ -264,11 +281,9 @@ class WindowsSdk(unittest.TestCase):
         self.run_on_virtual_keys(64)
 
     def test_32bit_programs_through_wow64_on_virtual_keys(self):
-        # Where this machine runs 32-bit code natively (the qemu route of the
-        # other Wine tests is not taken here); the import tables are checked
-        # above in any case.
-        if not os.access(WINE32, os.X_OK) or subprocess.run([WINE32, "--version"], capture_output=True).returncode:
-            self.skipTest("this machine runs no 32-bit code natively")
+        # The import tables are checked above in any case.
+        if NO_32BIT:
+            self.skipTest(f"this machine runs no 32-bit code ({NO_32BIT})")
         self.run_on_virtual_keys(32)
 
 
@@ -285,6 +300,15 @@ def main():
     if not os.path.isfile(os.path.join(ARGS.win32_build, "dist/LTarskHIDLock.dll")):
         print(f"skipped: no win32 build at {ARGS.win32_build} (cmake --build --preset win32 first)")
         sys.exit(77)
+    if not os.environ.get("DEDI_WIN32_PROBED"):
+        sys.stdout.flush()
+        os.execv(WINE32_ROUTE, [WINE32_ROUTE, sys.executable, *sys.argv])
+    if NO_32BIT:
+        print(f"SKIP the 32-bit programs through WOW64: this machine runs no 32-bit code ({NO_32BIT})")
+        if os.environ.get("DEDI_REQUIRE_WIN32") == "1":
+            print("DEDI_REQUIRE_WIN32=1: the 32-bit tests must run")
+            sys.exit(1)
+    sys.stdout.flush()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 

@@ -92,17 +92,32 @@ enter_32bit_route() {
   esac
 }
 
-# Ends the calling script when 32-bit code cannot run: the skip line and exit
+# skip_32bit_tests WHY: ends the calling script with the skip line and exit
 # code 77 (ctest's SKIP_RETURN_CODE), or a failure under DEDI_REQUIRE_WIN32=1.
-skip_without_32bit() {
-  probe_32bit
-  [ -n "$no_32bit_reason" ] || return 0
-  echo "skipped: this machine runs no 32-bit code ($no_32bit_reason)"
+skip_32bit_tests() {
+  echo "skipped: $1"
   if [ "${DEDI_REQUIRE_WIN32:-0}" = 1 ]; then
     echo "DEDI_REQUIRE_WIN32=1: the 32-bit tests must run"
     exit 1
   fi
   exit 77
+}
+
+# Ends the calling script when 32-bit code cannot run.
+skip_without_32bit() {
+  probe_32bit
+  [ -z "$no_32bit_reason" ] || skip_32bit_tests "this machine runs no 32-bit code ($no_32bit_reason)"
+}
+
+# In the 64-bit prefix $WINEPREFIX, after enter_32bit_route: ends the calling
+# script when a 32-bit program does not start there through WOW64 (its
+# 32-bit side was not made), rather than let every 32-bit step fail alike.
+skip_without_wow64() {
+  local out="$wine_logs/wow64-probe.out" err="$wine_logs/wow64-probe.err" status=0
+  # Files, not pipes: a wineserver started here would hold a pipe open.
+  "$wine64" 'C:\windows\syswow64\cmd.exe' /c echo wow64 >"$out" 2>"$err" </dev/null || status=$?
+  [ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$out")" = wow64 ] && return 0
+  skip_32bit_tests "the 64-bit prefix runs no 32-bit program (syswow64\\cmd.exe: exit $status, $(head -n 1 "$err"))"
 }
 
 # The Windows form of a path (Wine's drive Z: is the root).

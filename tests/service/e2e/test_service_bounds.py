@@ -3,7 +3,9 @@
 import os
 import re
 import shutil
+import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -47,6 +49,61 @@ class CookielessFlood(unittest.TestCase):
             self.assertLess(grown, RSS_GROWTH_BOUND_KIB)
         # Still serving, and every session it keeps is within the bound.
         self.assertIn("<form", client.get("/tmlp"))
+
+
+class EndlessChunkLine(unittest.TestCase):
+    """A chunked body whose chunk-size line never ends: the limits of head and
+    body do not cover it, so only a bound on the read buffer stops it."""
+    CONNECTIONS = 8
+    SECONDS = 4
+    # Sent per connection at most, should the service keep reading.
+    CAP_BYTES = 64 * 1024 * 1024
+    RSS_GROWTH_BOUND_KIB = 16 * 1024
+
+    def attack(self, port, answers):
+        piece = b"x" * 65536
+        with socket.create_connection(("127.0.0.1", port), timeout=self.SECONDS + 10) as sock:
+            sock.sendall(b"POST /act HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n1;")
+            sent = 0
+            deadline = time.monotonic() + self.SECONDS
+            try:
+                while sent < self.CAP_BYTES and time.monotonic() < deadline:
+                    sock.sendall(piece)
+                    sent += len(piece)
+            except OSError:
+                pass  # closed by the service
+            try:
+                answers.append(sock.recv(4096).split(b"\r\n", 1)[0])
+            except OSError:
+                answers.append(b"")
+
+    def test_memory_stays_bounded_and_others_are_served(self):
+        service = Service()
+        self.addCleanup(service.close)
+        service.start()
+        client = service.client()
+        client.get("/tmlp")
+        before = resident_kib(service.process.pid)
+        peak = [before]
+        answers = []
+        attackers = [threading.Thread(target=self.attack, args=(service.port, answers))
+                     for _ in range(self.CONNECTIONS)]
+        for attacker in attackers:
+            attacker.start()
+        served = 0
+        while any(attacker.is_alive() for attacker in attackers):
+            self.assertIn("<form", client.get("/tmlp"))
+            served += 1
+            peak.append(resident_kib(service.process.pid))
+            time.sleep(0.05)
+        for attacker in attackers:
+            attacker.join()
+        grown = max(peak) - before
+        print(f"\n{self.CONNECTIONS} endless chunk-size lines: resident memory grew by {grown} KiB at most "
+              f"(bound {self.RSS_GROWTH_BOUND_KIB} KiB); {served} pages served meanwhile; answers {set(answers)}")
+        self.assertEqual(answers, [b"HTTP/1.1 400 Bad Request"] * self.CONNECTIONS)
+        if not os.environ.get("DEDI_SANITIZED"):
+            self.assertLess(grown, self.RSS_GROWTH_BOUND_KIB)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,8 @@ from service_harness import EMULATOR, Emulator, Service
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, WebDriverException
+    from selenium.common.exceptions import (NoAlertPresentException, StaleElementReferenceException, TimeoutException,
+                                            WebDriverException)
     from selenium.webdriver.chrome.service import Service as DriverService
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.wait import WebDriverWait
@@ -174,7 +175,7 @@ class AdministrationPages(unittest.TestCase):
         sessions = self.cells("sessions")
         self.assertEqual(sessions[0][:3], ["admin", "127.0.0.1", "none"])  # the browser's own, used last
         self.assertIn(["bob", "127.0.0.1", "10.27.44.61" if self.emulator else "none"], [row[:3] for row in sessions])
-        self.assertRegex(self.browser.find_element(By.ID, "session-log").text, r"^[0-9a-f]{32}@127\.0\.0\.1")
+        self.assertRegex(self.browser.find_element(By.ID, "session-log").text, r"^[0-9a-f]{8}\.\.\.@127\.0\.0\.1")
         self.photograph("service-status.png")
 
     def test_users_page_adds_changes_and_removes_users(self):
@@ -215,20 +216,27 @@ class AdministrationPages(unittest.TestCase):
         self.assertNotIn("dave", [row[0] for row in self.cells("users")])
         self.assertNotIn("other-Pass", self.browser.page_source)
 
-    def test_a_form_of_another_site_changes_nothing(self):
-        self.login("admin", self.service.admin_password)
-        self.open("/cfg")
-        target = f"http://127.0.0.1:{self.service.port}/act"
-        attack = (f'<form method="POST" action="{target}"><input name="action" value="savecfg">'
-                  '<input name="Portnum" value="9999"><input name="remoteweb" value="ON"></form>'
-                  '<script>document.forms[0].submit()</script>').encode()
+    def test_a_command_answer_runs_no_script(self):
+        # A command's answer carries the caller's text as it is (here the
+        # shared value): opened in a logged-in browser it must stay inert.
+        self.login("bob", "bob-Pass1")
+        self.open("/cmd/set_userpwd(<img src=x onerror=document.title='ran'>)")
+        self.open("/cmd/get_userpwd()")
+        self.assertIn("Result", self.browser.page_source)
+        try:
+            WebDriverWait(self.browser, 2).until(lambda b: b.title == "ran")
+        except TimeoutException:
+            pass
+        self.assertNotEqual(self.browser.title, "ran")
 
+    def serve_from_another_site(self, page):
+        """Serves `page` at 127.0.0.2 until the returned server is shut down."""
         class Page(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html")
                 self.end_headers()
-                self.wfile.write(attack)
+                self.wfile.write(page)
 
             def log_message(self, *args):
                 pass
@@ -238,12 +246,32 @@ class AdministrationPages(unittest.TestCase):
         other_site.daemon_threads = True
         other_site.block_on_close = False
         threading.Thread(target=other_site.serve_forever, daemon=True).start()
+        return other_site
+
+    def post_from_another_site(self, fields):
+        """Opens a page of another site whose form posts `fields` to /act at once."""
+        target = f"http://127.0.0.1:{self.service.port}/act"
+        inputs = "".join(f'<input name="{name}" value="{value}">' for name, value in fields.items())
+        attack = (f'<form method="POST" action="{target}">{inputs}</form>'
+                  '<script>document.forms[0].submit()</script>').encode()
+        other_site = self.serve_from_another_site(attack)
         try:
             self.browser.get(f"http://127.0.0.2:{other_site.server_port}/")
             WebDriverWait(self.browser, 10).until(lambda b: b.current_url.startswith(target[:-4]))
         finally:
             other_site.shutdown()
             other_site.server_close()
+
+    def test_a_login_form_of_another_site_logs_nobody_in(self):
+        self.post_from_another_site({"action": "login", "usr": "bob", "pwd": "bob-Pass1"})
+        self.assertTrue(self.browser.current_url.endswith("/home?err=3"), self.browser.current_url)
+        self.login("bob", "bob-Pass1")  # the service's own form still logs in
+        self.assertTrue(self.browser.current_url.endswith("/home?err=0"), self.browser.current_url)
+
+    def test_a_form_of_another_site_changes_nothing(self):
+        self.login("admin", self.service.admin_password)
+        self.open("/cfg")
+        self.post_from_another_site({"action": "savecfg", "Portnum": "9999", "remoteweb": "ON"})
         # The browser sent the post without the session cookie (SameSite=Lax),
         # so it came from no administrator.
         self.assertTrue(self.browser.current_url.endswith("/home?err=2"), self.browser.current_url)
