@@ -28,8 +28,10 @@ gui_extra=(
 # linker would (llvm-dlltool, for the SDK's .lib files, comes with llvm).
 windows_extra=( g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 wine32:i386 libwine-dev lld )
 # Debian packages (CPack needs file and dpkg-shlibdeps), their checks and
-# clean-system test, their manual pages (help2man), and the Windows installer.
-packaging_extra=( file dpkg-dev lintian mmdebstrap nsis help2man )
+# clean-system test, their manual pages (help2man), and the Windows installer;
+# signing: Authenticode (osslsigncode), the apt repository (apt-ftparchive from
+# apt-utils, gpg); 7z opens the installer to check what it carries.
+packaging_extra=( file dpkg-dev lintian mmdebstrap nsis help2man osslsigncode apt-utils gnupg p7zip-full )
 # The real-kernel HID test: a Debian guest under QEMU (software emulation).
 guest_extra=( qemu-system-x86 mmdebstrap e2fsprogs )
 

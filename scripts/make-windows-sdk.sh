@@ -11,7 +11,8 @@
 #   README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt
 # Usage: make-windows-sdk.sh [--no-build] [--out DIR] [--win32 DIR] [--win64 DIR]
 # --no-build takes the Windows builds as they are (in build/win32 and
-# build/win64 unless named). JOBS sets the build's parallelism.
+# build/win64 unless named). JOBS sets the build's parallelism. The DLLs are
+# signed when DEDI_AUTHENTICODE_PKCS12 names a certificate (sign-windows-files.sh).
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     --no-build) build=""; shift ;;
     --out) [ -n "${2:-}" ] || usage; out=$(cd "$caller" && realpath -m -- "$2"); shift 2 ;;
     --win32 | --win64) [ -n "${2:-}" ] || usage; from[${1#--win}]=$(cd "$caller" && realpath -m -- "$2"); shift 2 ;;
-    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) usage ;;
   esac
 done
@@ -88,6 +89,14 @@ awk '/^<!-- example: list_and_read.c -->/ { found = 1; next }
 [ -s "$sdk/examples/list_and_read.c" ] || { echo "make-windows-sdk: no C example in README.md" >&2; exit 1; }
 sed "s/@VERSION@/$version/g" packaging/windows-sdk/README.txt >"$sdk/README.txt"
 packaging/third-party/notices.py windows sdk "$sdk"
+
+# The DLLs carry the vendor's Authenticode signature when a certificate is
+# named (see sign-windows-files.sh).
+if [ -n "${DEDI_AUTHENTICODE_PKCS12:-}" ]; then
+  ./scripts/sign-windows-files.sh "$sdk/bin"
+else
+  echo "make-windows-sdk: UNSIGNED: DEDI_AUTHENTICODE_PKCS12 is not set, so the SDK's DLLs are not signed" >&2
+fi
 
 mkdir -p "$out"
 zip="$out/$name.zip"

@@ -67,13 +67,19 @@ else
   echo "skipped: no MinGW-w64 or wine64 (DEDI_DEPS=minimal)"
 fi
 
-# What users install, each on a clean system: the Debian packages of the dist
-# build in a fresh Debian 12 root (mmdebstrap, packages from the registry),
-# the Windows installer in a fresh Wine prefix.
-step "packages and installer, tested on clean systems"
+# What users install, signed with throw-away keys as the vendor signs with
+# its own, then each on a clean system: the signatures and checksums checked
+# as users check them, the Debian packages of the dist build installed and
+# upgraded from their signed apt repository in a fresh Debian 12 root
+# (mmdebstrap, dependencies from the registry), the Windows installer in a
+# fresh Wine prefix.
+step "packages and installer, signed, tested on clean systems"
 if command -v mmdebstrap >/dev/null && command -v makensis >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
-  JOBS="$jobs" ./scripts/make-packages.sh deb windows
-  tests/packaging/test_debian_packages.sh build/packages README.md
+  JOBS="$jobs" tests/packaging/with_throwaway_keys.sh bash -c '
+    set -e
+    ./scripts/make-packages.sh deb windows
+    tests/packaging/test_signatures.sh build/packages
+    tests/packaging/test_debian_packages.sh build/packages README.md'
   status=0
   tests/packaging/test_windows_installer.sh build/packages/TarskHIDDedi-*-setup.exe || status=$?
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

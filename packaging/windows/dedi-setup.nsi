@@ -23,6 +23,16 @@ Target amd64-unicode
   !error "define VERSION, WIN32_DIR, WIN64_DIR, NOTICES_DIR and OUTFILE"
 !endif
 
+; Authenticode (make-packages.sh defines SIGN, the signing command, when the
+; vendor names a certificate): the plug-ins the installer unpacks and runs
+; come signed from SIGNED_PLUGINS; the uninstaller is signed as makensis
+; writes it, the installer once it is complete.
+!ifdef SIGN
+  !addplugindir /amd64-unicode "${SIGNED_PLUGINS}"
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
+
 !define PRODUCT "Tarsk HID Dedi"
 !define PUBLISHER "Tarsk Melgor Corp."
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TarskHIDDedi"

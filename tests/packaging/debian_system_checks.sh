@@ -2,36 +2,26 @@
 # SPDX-License-Identifier: Apache-2.0
 # Runs on the build machine as mmdebstrap's customize hook, against the clean
 # Debian root $1 (with /proc, /sys and /dev mounted by mmdebstrap):
-#   debian_system_checks.sh ROOT DEBS_DIR EXAMPLE.c
-# Installs the packages with apt, uses what they installed, then removes,
-# reinstalls and purges them and compares the root's file list with the one
-# taken before they were installed.
+#   debian_system_checks.sh ROOT REPO NEXT_REPO EXAMPLE.c
+# Adds the signed apt repository REPO as the README says (a file: source
+# whose signed-by names its keyring), installs the packages from it with apt,
+# uses what they installed, removes and reinstalls them, upgrades them from
+# NEXT_REPO (the same repository with a higher version, same key), and checks
+# that apt refuses the repository once its Release is changed after signing.
+# Purging then must leave the root's file list as it was before the install.
 set -euo pipefail
 
 root=$1
-debs=$2
-example=$3
+repo=$2
+next_repo=$3
+example=$4
 
-failed=0
-passed=0
 log=$(mktemp -d "${TMPDIR:-/tmp}/dedi-debian-checks.XXXXXX")
 trap 'rm -rf "$log"' EXIT
-
-# check NAME COMMAND...: one named check; its output is shown when it fails.
-check() {
-  local name=$1
-  shift
-  local status=0
-  "$@" >"$log/$name.out" 2>&1 || status=$?
-  if [ "$status" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "PASS $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name (exit $status)"
-    sed 's/^/   | /' "$log/$name.out"
-  fi
-}
+# shellcheck disable=SC2034 # read by named_checks.sh
+check_output=$log
+# shellcheck source=tests/packaging/named_checks.sh
+. "$(dirname "$0")/named_checks.sh"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 apt_in_root() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0 "$@"; }
@@ -47,19 +37,26 @@ file_list() {
     -o ! -name 'passwd-' ! -name 'group-' ! -name 'shadow-' ! -name 'gshadow-' -print | LC_ALL=C sort)
 }
 
-mkdir -p "$root/tmp/debs"
-cp "$debs"/*.deb "$root/tmp/debs/"
+# The repository as a vendor's web server would publish it; here a file:
+# source in the root's /tmp (outside the compared file lists).
+repo_in_root=/tmp/dedi-apt
+keyring=/etc/apt/keyrings/dedi-archive-keyring.gpg
+publish() { rm -rf "$root$repo_in_root" && cp -r "$1" "$root$repo_in_root"; }
+sources_entry() {
+  printf 'Types: deb\nURIs: file:%s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' "$1" "$keyring"
+}
+# apt-get update of one sources file only: the registry's lists stay as they are.
+update_from() {
+  apt_in_root update -o Dir::Etc::SourceList="$1" -o Dir::Etc::SourceParts=- -o APT::Get::List-Cleanup=0
+}
+
 cp "$example" "$root/tmp/list_and_read.c"
 packages=()
-deb_files=()
-for deb in "$debs"/*.deb; do
-  packages+=("$(dpkg-deb -f "$deb" Package)")
-  deb_files+=("/tmp/debs/$(basename "$deb")")
-done
+for deb in "$repo"/pool/main/*.deb; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 
 # The packages' dependencies come first, from the registry, so that the
 # file lists before and after differ by exactly what the packages did.
-depends=$(for deb in "$debs"/*.deb; do dpkg-deb -f "$deb" Depends; done | tr '\n' ',' |
+depends=$(for deb in "$repo"/pool/main/*.deb; do dpkg-deb -f "$deb" Depends; done | tr '\n' ',' |
   tr ',' '\n' | grep -v -E "^ *($(IFS='|'; echo "${packages[*]}")) " | grep -v '^ *$' | paste -sd, -)
 echo "-- dependencies: $depends"
 apt_in_root satisfy --no-install-recommends "$depends" >"$log/satisfy.out" 2>&1 ||
@@ -67,15 +64,24 @@ apt_in_root satisfy --no-install-recommends "$depends" >"$log/satisfy.out" 2>&1 
 # The C example's tool chain.
 apt_in_root install --no-install-recommends gcc libc6-dev pkg-config >"$log/cc.out" 2>&1 ||
   { cat "$log/cc.out"; exit 1; }
+
+# The repository as the README adds it: the keyring, then the source.
+add_repository() {
+  publish "$repo"
+  install -D -m 644 "$repo/dedi-archive-keyring.gpg" "$root$keyring"
+  sources_entry "$repo_in_root" >"$root/etc/apt/sources.list.d/dedi.sources"
+  update_from /etc/apt/sources.list.d/dedi.sources
+}
+check add_signed_repository add_repository
 file_list >"$log/before.list"
 
-install_packages() { apt_in_root install --no-install-recommends "${deb_files[@]}"; }
+install_packages() { apt_in_root install --no-install-recommends "${packages[@]}"; }
 # A fresh install creates the database and names the root-only password file.
 first_install() {
   install_packages | tee "$log/install.out"
   grep -q 'password is in /etc/dedi/THLwebService-admin-password' "$log/install.out"
 }
-check apt_install first_install
+check apt_install_from_repository first_install
 
 c_example() {
   in_root sh -c 'cc /tmp/list_and_read.c $(pkg-config --cflags --libs LTarskHIDLock) -o /tmp/list_and_read'
@@ -158,22 +164,33 @@ postinst_follows_no_link() {
   [ "$status" -eq 0 ] && [ "$owner" = root ]
 }
 check postinst_follows_no_link postinst_follows_no_link
-# A private network namespace: port 8074 and the loopback are this test's own.
-service_home() {
-  local uid
-  uid=$(in_root id -u dedi)
+# with_service FUNCTION [ARG...]: runs the service as its unit does (user
+# dedi, the installed settings) in a private network namespace, where port
+# 8074 and the loopback are this test's own, and calls FUNCTION with the
+# service's process id and ARGs once the home page answers.
+with_service() {
+  # shellcheck disable=SC2163 # exports the function named by $1
+  export -f "$1"
+  export root log
   unshare --net bash -c '
     ip link set lo up
-    chroot "$1" env -i PATH=/usr/bin:/bin setpriv --reuid=dedi --regid=dedi --init-groups \
+    chroot "$root" env -i PATH=/usr/bin:/bin setpriv --reuid=dedi --regid=dedi --init-groups \
       /usr/bin/THLwebService run &
-    pid=$!
-    for _ in $(seq 100); do curl -sf -o "$2/home.html" http://127.0.0.1:8074/home && break; sleep 0.1; done
-    uid=$(ps -o uid= -p $pid | tr -d " ")
-    kill $pid; wait $pid || true
-    echo "served by uid $uid (dedi is $3)"
-    [ "$uid" = "$3" ] && grep -qi "<html" "$2/home.html"' _ "$root" "$log" "$uid"
+    service=$!
+    for _ in $(seq 100); do curl -sf -o "$log/home.html" http://127.0.0.1:8074/home && break; sleep 0.1; done
+    status=0
+    "$1" "$service" "${@:2}" || status=$?
+    kill $service; wait $service || true
+    exit $status' _ "$@"
 }
-check service_runs_as_dedi_and_answers_home service_home
+home_served_by_dedi() {
+  local uid dedi
+  uid=$(ps -o uid= -p "$1" | tr -d ' ')
+  dedi=$(chroot "$root" id -u dedi)
+  echo "served by uid $uid (dedi is $dedi)"
+  [ "$uid" = "$dedi" ] && grep -qi "<html" "$log/home.html"
+}
+check service_runs_as_dedi_and_answers_home with_service home_served_by_dedi
 
 # Remove keeps the site's data; installing again keeps the database and
 # makes no new password; purge then leaves nothing behind.
@@ -186,10 +203,79 @@ remove_keeps_data() {
 check remove_keeps_data remove_keeps_data
 reinstall() {
   install_packages | tee "$log/reinstall.out"
-  ! grep -q 'created /var/lib' "$log/reinstall.out"
-  apt_in_root install --reinstall --no-install-recommends "${deb_files[@]}"
+  if grep 'created /var/lib' "$log/reinstall.out"; then return 1; fi
+  apt_in_root install --reinstall --no-install-recommends "${packages[@]}"
 }
 check reinstall_keeps_database reinstall
+# apt refuses the repository once its Release is changed after signing,
+# whether it reads InRelease or Release with Release.gpg, and refuses it
+# unsigned; behind a good signature it refuses a package list or a package
+# changed after signing. The tampered copy has lists of its own, so the
+# good ones stay as they are.
+refused() {
+  local tampered=/tmp/dedi-apt-tampered lists=/tmp/dedi-apt-tampered-lists
+  local sources=/etc/apt/sources.list.d/dedi-tampered.sources
+  rm -rf "$root$tampered" "$root$lists"
+  cp -r "$repo" "$root$tampered"
+  mkdir -p "$root$lists/partial"
+  local release="$root$tampered/dists/bookworm" package_list
+  package_list="$root$tampered/dists/bookworm/main/binary-amd64/Packages"
+  case $1 in
+    inrelease_changed) sed -i 's/^Description: .*/&, changed/' "$release/InRelease" ;;
+    release_changed) rm "$release/InRelease"; sed -i 's/^Description: .*/&, changed/' "$release/Release" ;;
+    unsigned) rm "$release/InRelease" "$release/Release.gpg" ;;
+    package_list_changed)
+      sed -i 's/^Description: .*/&, changed/' "$package_list"
+      gzip -9n -c "$package_list" >"$package_list.gz" ;;
+    package_changed) echo changed >>"$(ls "$root$tampered"/pool/main/dedi-tools_*.deb)" ;;
+  esac
+  sources_entry "$tampered" >"$root$sources"
+  local from_tampered=(-o Dir::Etc::SourceList="$sources" -o Dir::Etc::SourceParts=- -o Dir::State::Lists="$lists")
+  local status=0
+  {
+    apt_in_root "${from_tampered[@]}" update &&
+      { [ "$1" != package_changed ] ||
+        apt_in_root "${from_tampered[@]}" install --reinstall --download-only dedi-tools; }
+  } >"$log/refused.out" 2>&1 || status=$?
+  cat "$log/refused.out"
+  rm -rf "${root:?}$sources" "$root$tampered" "$root$lists"
+  [ "$status" -ne 0 ] &&
+    grep -q -E 'is not signed|signatures were invalid|Hash Sum mismatch|unexpected size' "$log/refused.out"
+}
+for case in inrelease_changed release_changed unsigned package_list_changed package_changed; do
+  check "apt_refuses_repository_$case" refused "$case"
+done
+
+# An upgrade through the repository, as a site gets updates: the site's
+# settings, its database and the administrator's password stay, and the
+# service takes that password after the upgrade.
+admin_password() { sed -n 's/^password: //p' "$root/etc/dedi/THLwebService-admin-password"; }
+login_as_admin() {
+  local answer
+  answer=$(curl -sS --max-time 30 --data-urlencode action=login2 --data-urlencode usr=admin \
+    --data-urlencode "pwd=$2" http://127.0.0.1:8074/act)
+  echo "login2 with the password from before the upgrade: $answer"
+  [ "$answer" = "{ErrNo : 0}" ]
+}
+upgrade_keeps_data() {
+  local password next_version
+  password=$(admin_password)
+  echo "# a site's own setting" >>"$root/etc/dedi/THLwebService.conf"
+  publish "$next_repo"
+  update_from /etc/apt/sources.list.d/dedi.sources
+  apt_in_root upgrade | tee "$log/upgrade.out"
+  next_version=$(dpkg-deb -f "$(ls "$next_repo"/pool/main/thlwebservice_*.deb)" Version)
+  for package in "${packages[@]}"; do
+    [ "$(in_root dpkg-query -W -f '${Version}' "$package")" = "$next_version" ] ||
+      { echo "$package was not upgraded to $next_version"; return 1; }
+  done
+  if grep 'created /var/lib' "$log/upgrade.out"; then return 1; fi
+  [ "$(admin_password)" = "$password" ]
+  grep -qx "# a site's own setting" "$root/etc/dedi/THLwebService.conf"
+  with_service login_as_admin "$password"
+}
+check upgrade_keeps_data upgrade_keeps_data
+
 purge_leaves_nothing() {
   apt_in_root purge "${packages[@]}"
   file_list >"$log/after.list"
@@ -197,5 +283,4 @@ purge_leaves_nothing() {
 }
 check purge_leaves_no_files purge_leaves_nothing
 
-echo "debian packages on a clean system: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_passed "debian packages on a clean system"
