@@ -69,6 +69,19 @@ fetch_sqlite_source() {
   echo "install-deps: SQLite source from $sqlite_package in deps/sqlite3/"
 }
 
+# The reference Argon2 implementation for the Windows service (Linux has
+# libsodium's): Debian's source package, unpacked into deps/argon2/src (not
+# committed). trixie's: the archive here no longer serves bookworm's copy of
+# the same upstream tarball, and trixie, the current release, keeps it longest.
+argon2_version=0~20190702+dfsg-4
+argon2_orig_sha256=815f1017b5b0033204778c2e32443257274bc5d9dd16d355c4f7db8189e23dcc
+fetch_argon2_source() {
+  local root
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  DEBIAN_SUITE=trixie "$root/scripts/debian-source.sh" argon2 "$argon2_version" "$argon2_orig_sha256" \
+    "$root/deps/argon2" >/dev/null
+}
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
@@ -109,4 +122,5 @@ fi
 if [ "${DEDI_DEPS:-full}" != minimal ]; then
   install_32bit_fallback
   fetch_sqlite_source
+  fetch_argon2_source
 fi

@@ -7,9 +7,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#if DEDI_HTTP_TLS
 #include <boost/asio/ssl/stream.hpp>
-#endif
 
 #include <exception>
 #include <memory>
@@ -240,7 +238,6 @@ class PlainConnection : public Connection<PlainConnection>, public std::enable_s
   ConnectionSocket socket_;
 };
 
-#if DEDI_HTTP_TLS
 class TlsConnection : public Connection<TlsConnection>, public std::enable_shared_from_this<TlsConnection> {
  public:
   static constexpr bool kSecure = true;
@@ -273,7 +270,6 @@ class TlsConnection : public Connection<TlsConnection>, public std::enable_share
  private:
   asio::ssl::stream<ConnectionSocket> stream_;
 };
-#endif
 
 }  // namespace
 
@@ -282,11 +278,9 @@ void ServePlainConnection(ConnectionSocket socket, std::string remote_addr, Conn
   std::make_shared<PlainConnection>(std::move(socket), std::move(remote_addr), shared)->Begin(deadlines);
 }
 
-#if DEDI_HTTP_TLS
 void ServeTlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
                         DeadlineSweep& deadlines, asio::ssl::context& context) {
   std::make_shared<TlsConnection>(std::move(socket), std::move(remote_addr), shared, context)->Begin(deadlines);
 }
-#endif
 
 }  // namespace dedi::service

@@ -8,9 +8,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#if DEDI_HTTP_TLS
 #include <boost/asio/ssl/context.hpp>
-#endif
 
 #include "http/connection_admission.h"
 #include "http/connection_deadlines.h"
@@ -37,9 +35,7 @@ using ConnectionSocket =
 // `remote_addr` is the client's address, under which the connection was admitted.
 void ServePlainConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
                           DeadlineSweep& deadlines);
-#if DEDI_HTTP_TLS
 void ServeTlsConnection(ConnectionSocket socket, std::string remote_addr, ConnectionShared& shared,
                         DeadlineSweep& deadlines, boost::asio::ssl::context& context);
-#endif
 
 }  // namespace dedi::service

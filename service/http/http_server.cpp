@@ -19,6 +19,7 @@
 #include "http/connection_deadlines.h"
 #include "http/handler_pool.h"
 #include "http/http_connection.h"
+#include "http/tls_context.h"
 
 namespace dedi::service {
 namespace {
@@ -51,21 +52,6 @@ void AllowOpenFiles(std::size_t wanted) {
   (void)wanted;
 #endif
 }
-
-#if DEDI_HTTP_TLS
-std::unique_ptr<asio::ssl::context> MakeTlsContext(const HttpServerSettings& settings) {
-  auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
-  boost::system::error_code ec;
-  context->use_certificate_chain_file(settings.tls_certificate, ec);
-  if (ec) throw std::runtime_error("cannot use the TLS certificate " + settings.tls_certificate + ": " + ec.message());
-  context->use_private_key_file(settings.tls_key, asio::ssl::context::pem, ec);
-  if (ec) throw std::runtime_error("cannot use the TLS key " + settings.tls_key + ": " + ec.message());
-  return context;
-}
-#endif
 
 }  // namespace
 
@@ -109,9 +95,7 @@ struct HttpServer::Core {
   ConnectionAdmission admission{settings.max_connections, settings.max_connections_per_address};
   HandlerPool pool;
   ConnectionShared shared{settings, handler, quick_handler, pool, admission};
-#if DEDI_HTTP_TLS
   std::unique_ptr<asio::ssl::context> tls;
-#endif
   std::vector<std::unique_ptr<IoThread>> io_threads;
   // Accepting runs on the first I/O thread; each connection goes to the next
   // thread in turn.
@@ -166,11 +150,9 @@ void HttpServer::Core::Admit(ConnectionSocket socket, IoThread& owner) {
   }
   socket.set_option(tcp::no_delay(true), ec);  // an answer's last write never waits for an ACK
   asio::post(owner.io, [this, &owner, socket = std::move(socket), remote_addr = std::move(remote_addr)]() mutable {
-#if DEDI_HTTP_TLS
     if (tls)
       ServeTlsConnection(std::move(socket), std::move(remote_addr), shared, owner.deadlines, *tls);
     else
-#endif
       ServePlainConnection(std::move(socket), std::move(remote_addr), shared, owner.deadlines);
   });
 }
@@ -182,13 +164,7 @@ HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::Start(const std::string& address, int port) {
   Core& core = *core_;
-  if (core.settings.UsesTls()) {
-#if DEDI_HTTP_TLS
-    core.tls = MakeTlsContext(core.settings);
-#else
-    throw std::runtime_error("this build of the service has no TLS; remove TLSCertificate and TLSKey from the settings");
-#endif
-  }
+  if (core.settings.UsesTls()) core.tls = MakeTlsContext(core.settings);
   boost::system::error_code ec;
   const asio::ip::address ip = asio::ip::make_address(address, ec);
   if (ec) throw std::runtime_error("the listen address " + address + " is not an IP address");

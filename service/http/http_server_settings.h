@@ -26,11 +26,15 @@ struct HttpServerSettings {
   // HandlerThreads: the threads that run the request handlers, which may wait
   // for a key or a password hash, so the I/O threads never do.
   unsigned handler_threads = 4;
-  // TLSCertificate, TLSKey: PEM files; with both set the port speaks only TLS.
+  // TLSCertificate, TLSKey: PEM files; or TLSCertificatePfx, one PFX file
+  // with the certificate and its key, opened with TLSCertificatePfxPassword
+  // (a secret: never logged). With either the port speaks only TLS.
   std::string tls_certificate;
   std::string tls_key;
+  std::string tls_pfx;
+  std::string tls_pfx_password;
 
-  bool UsesTls() const { return !tls_certificate.empty() || !tls_key.empty(); }
+  bool UsesTls() const { return !tls_certificate.empty() || !tls_key.empty() || !tls_pfx.empty(); }
 };
 
 }  // namespace dedi::service

@@ -17,9 +17,8 @@ void InitSodium() {
 
 }  // namespace
 
-// New hashes are Argon2id (the PBKDF2 count does not apply); the PBKDF2 form
-// of the Windows service is read too.
-std::string HashPassword(std::string_view password, const PasswordHashing& /*hashing*/) {
+// Linux: libsodium's Argon2id at its interactive cost (2 passes, 64 MiB).
+std::string HashPassword(std::string_view password) {
   InitSodium();
   std::array<char, crypto_pwhash_STRBYTES> hash{};
   if (crypto_pwhash_str(hash.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,

@@ -94,8 +94,8 @@ sqlite3* OpenConnection(const std::filesystem::path& file, int flags) {
 
 bool IsAdminName(const std::string& username) { return sqlite3_stricmp(username.c_str(), kAdminUserName) == 0; }
 
-ConfigDb ConfigDb::Open(const std::filesystem::path& file, PasswordHashing hashing) {
-  ConfigDb db(OpenConnection(file, SQLITE_OPEN_READWRITE), hashing);
+ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
+  ConfigDb db(OpenConnection(file, SQLITE_OPEN_READWRITE));
   // A file that is not a database only shows itself at the first read.
   db.Execute("SELECT count(*) FROM sqlite_schema");
   return db;
@@ -107,7 +107,7 @@ void ConfigDb::Create(const std::filesystem::path& file) {
   temporary += ".new";
   std::filesystem::remove(temporary);
   try {
-    ConfigDb db(OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), PasswordHashing{});
+    ConfigDb db(OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     // It holds password hashes. (Windows keeps only the read-only bit here; the
     // install folder's access list guards the file there.)
     std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -125,7 +125,6 @@ void ConfigDb::Create(const std::filesystem::path& file) {
 ConfigDb::ConfigDb(ConfigDb&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       mutex_(std::move(other.mutex_)),
-      hashing_(other.hashing_),
       users_version_(std::move(other.users_version_)),
       others_data_version_(other.others_data_version_) {}
 
@@ -134,7 +133,6 @@ ConfigDb& ConfigDb::operator=(ConfigDb&& other) noexcept {
     sqlite3_close(db_);
     db_ = std::exchange(other.db_, nullptr);
     mutex_ = std::move(other.mutex_);
-    hashing_ = other.hashing_;
     users_version_ = std::move(other.users_version_);
     others_data_version_ = other.others_data_version_;
   }
@@ -220,7 +218,7 @@ void ConfigDb::RefuseLastAdministrator(const std::string& username) {
 
 void ConfigDb::AddUser(const std::string& username, const std::string& password, bool admin) {
   if (username.empty()) throw UserChangeRefused(UserChangeRefused::Reason::EmptyName, "a user name must not be empty");
-  const std::string hash = HashPassword(password, hashing_);  // slow: before taking the lock
+  const std::string hash = HashPassword(password);  // slow: before taking the lock
   std::lock_guard guard(*mutex_);
   Statement select(db_, "SELECT 1 FROM tbUsers WHERE Username = ?1 COLLATE NOCASE");
   if (select.Bind(1, username).Step())
@@ -233,12 +231,22 @@ void ConfigDb::AddUser(const std::string& username, const std::string& password,
 }
 
 void ConfigDb::SetPassword(const std::string& username, const std::string& password) {
-  const std::string hash = HashPassword(password, hashing_);
+  const std::string hash = HashPassword(password);
   std::lock_guard guard(*mutex_);
   Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE");
   update.Bind(1, hash).Bind(2, username).Step();
   if (update.Changes() == 0) throw UserChangeRefused(UserChangeRefused::Reason::NoSuchUser, "no user " + username);
   ++*users_version_;
+}
+
+bool ConfigDb::ReplacePasswordHash(const std::string& username, const std::string& old_hash,
+                                   const std::string& new_hash) {
+  std::lock_guard guard(*mutex_);
+  Statement update(db_, "UPDATE tbUsers SET Password = ?1 WHERE Username = ?2 COLLATE NOCASE AND Password = ?3");
+  update.Bind(1, new_hash).Bind(2, username).Bind(3, old_hash).Step();
+  if (update.Changes() != 1) return false;
+  ++*users_version_;
+  return true;
 }
 
 void ConfigDb::SetAdmin(const std::string& username, bool admin) {

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "login/password_hash.h"
-
 struct sqlite3;
 
 namespace dedi::service {
@@ -56,8 +54,8 @@ struct UserRow {
 class ConfigDb {
  public:
   // Opens an existing database; throws DatabaseError when it is missing or
-  // unreadable. New password hashes are made with `hashing`.
-  static ConfigDb Open(const std::filesystem::path& file, PasswordHashing hashing = {});
+  // unreadable.
+  static ConfigDb Open(const std::filesystem::path& file);
   // Makes a new database with the port 8074 and remote administration off.
   // Refuses to replace an existing file; the file appears complete or not at all.
   static void Create(const std::filesystem::path& file);
@@ -83,9 +81,11 @@ class ConfigDb {
   // administrator can be neither removed nor demoted.
   void AddUser(const std::string& username, const std::string& password, bool admin);
   void SetPassword(const std::string& username, const std::string& password);
+  // Replaces the user's hash by `new_hash` only while it is still `old_hash`
+  // (a password changed meanwhile stays); false when it was not replaced.
+  bool ReplacePasswordHash(const std::string& username, const std::string& old_hash, const std::string& new_hash);
   void SetAdmin(const std::string& username, bool admin);
   void RemoveUser(const std::string& username);
-  const PasswordHashing& Hashing() const { return hashing_; }
 
   // Changes whenever the users may have changed: at once for the changes
   // made through this object, and for those of other processes (the
@@ -95,18 +95,14 @@ class ConfigDb {
   void NoticeChangesByOthers();
 
  private:
-  ConfigDb(sqlite3* db, PasswordHashing hashing)
-      : db_(db),
-        mutex_(std::make_unique<std::mutex>()),
-        hashing_(hashing),
-        users_version_(std::make_unique<std::atomic<std::uint64_t>>(0)) {}
+  explicit ConfigDb(sqlite3* db)
+      : db_(db), mutex_(std::make_unique<std::mutex>()), users_version_(std::make_unique<std::atomic<std::uint64_t>>(0)) {}
   void Execute(const char* sql);
   // The user's Admin flag; throws UserChangeRefused when there is no such user.
   bool RequireUser(const std::string& username);
   void RefuseLastAdministrator(const std::string& username);
   sqlite3* db_ = nullptr;
   std::unique_ptr<std::mutex> mutex_;
-  PasswordHashing hashing_;
   std::unique_ptr<std::atomic<std::uint64_t>> users_version_;
   long long others_data_version_ = -1;  // SQLite's data_version at the last look
 };

@@ -67,25 +67,18 @@ HttpServerSettings HttpFrom(const SettingsFile& file) {
   http.handler_threads = static_cast<unsigned>(CountSetting(file, "HandlerThreads", http.handler_threads));
   http.tls_certificate = file.Value("TLSCertificate").value_or("");
   http.tls_key = file.Value("TLSKey").value_or("");
+  http.tls_pfx = file.Value("TLSCertificatePfx").value_or("");
+  http.tls_pfx_password = file.Value("TLSCertificatePfxPassword").value_or("");
   if (http.tls_certificate.empty() != http.tls_key.empty())
-    throw std::runtime_error("the settings file names only one of TLSCertificate and TLSKey; TLS needs both");
+    throw std::runtime_error("the settings name only one of TLSCertificate and TLSKey; TLS needs both");
+  if (!http.tls_pfx.empty() && !http.tls_certificate.empty())
+    throw std::runtime_error("the settings name both TLSCertificatePfx and TLSCertificate/TLSKey; keep one of them");
+  if (http.tls_pfx.empty() && file.Value("TLSCertificatePfxPassword"))
+    throw std::runtime_error("the settings name TLSCertificatePfxPassword without TLSCertificatePfx");
   return http;
 }
 
 }  // namespace
-
-PasswordHashing PasswordHashingFrom(const SettingsFile& file) {
-  PasswordHashing hashing;
-  const long long iterations = PositiveSetting(file, "Pbkdf2Iterations", hashing.pbkdf2_iterations);
-  // Fewer make stolen hashes cheap to guess; more make one login cost minutes
-  // (and could not be checked: stored hashes beyond the maximum are refused).
-  if (iterations < kPbkdf2MinIterations || iterations > kPbkdf2MaxIterations)
-    throw std::runtime_error("Pbkdf2Iterations in the settings file must be from " +
-                             std::to_string(kPbkdf2MinIterations) + " to " + std::to_string(kPbkdf2MaxIterations) +
-                             ": " + *file.Value("Pbkdf2Iterations"));
-  hashing.pbkdf2_iterations = static_cast<std::uint32_t>(iterations);
-  return hashing;
-}
 
 SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
   SettingsFile settings;
@@ -121,7 +114,6 @@ HostSettings HostSettings::From(const SettingsFile& file) {
   host.session_timeout = MsSetting(file, "SessionTimeoutMs", host.session_timeout);
   host.limits = LimitsFrom(file);
   host.http = HttpFrom(file);
-  host.hashing = PasswordHashingFrom(file);
   return host;
 }
 

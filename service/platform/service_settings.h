@@ -9,9 +9,9 @@
 //   SessionTimeoutMs=600000
 //   (and the bounds of service_limits.h: MaxSessions=10000 ...)
 //   MaxConnections=1024  (and the other limits of http_server_settings.h)
-//   Pbkdf2Iterations=600000  (new password hashes, where they are PBKDF2: Windows)
 //   TLSCertificate=/etc/dedi/tls/cert.pem
 //   TLSKey=/etc/dedi/tls/key.pem
+//   (or TLSCertificatePfx=C:\Dedi\tls\site.pfx and TLSCertificatePfxPassword=...)
 #pragma once
 
 #include <chrono>
@@ -22,7 +22,6 @@
 
 #include "http/allowed_hosts.h"
 #include "http/http_server_settings.h"
-#include "login/password_hash.h"
 #include "login/service_limits.h"
 
 namespace dedi::service {
@@ -50,9 +49,6 @@ SettingsFile ReadServiceSettings();
 std::string SettingsLocation();           // where they are, for messages
 std::filesystem::path FallbackLogPath();  // Linux: THLWEB_FALLBACK_LOG or the default; Windows: in %systemroot%
 
-// How the service and its administration commands make new password hashes.
-PasswordHashing PasswordHashingFrom(const SettingsFile& file);
-
 // How the host listens; read once at start. The defaults are those of the
 // service as delivered: all local addresses, ten minutes of idle time.
 struct HostSettings {
@@ -61,7 +57,6 @@ struct HostSettings {
   std::chrono::milliseconds session_timeout{600000};
   HttpServerSettings http;
   DispatcherLimits limits;
-  PasswordHashing hashing;
 
   static HostSettings From(const SettingsFile& file);
 };

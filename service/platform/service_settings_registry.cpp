@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/service_settings.h"
+#include "platform/settings_key_win32.h"
 #include "platform/win32_text.h"
 
 namespace dedi::service {
@@ -46,6 +49,18 @@ SettingsFile ReadServiceSettings() {
   }
   RegCloseKey(key);
   return settings;
+}
+
+void ProtectSettingsKey(HKEY key) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSettingsKeyAccess, SDDL_REVISION_1, &descriptor, nullptr))
+    throw std::runtime_error("cannot make the access list of " + SettingsLocation() + ": " +
+                             SystemErrorText(GetLastError()));
+  const LONG status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  if (status != ERROR_SUCCESS)
+    throw std::runtime_error("cannot restrict " + SettingsLocation() + " to the administrators: " +
+                             SystemErrorText(static_cast<DWORD>(status)));
 }
 
 std::string SettingsLocation() { return std::string("HKEY_LOCAL_MACHINE\\") + kSettingsRegistryKey; }

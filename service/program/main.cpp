@@ -101,7 +101,6 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::filesystem::path db_file = DatabasePath(folder);
-    const PasswordHashing hashing = PasswordHashingFrom(ReadServiceSettings());
     if (*create_db) {
       const std::string password = admin_account ? GeneratePassword() : "";
       const std::string account = "user: admin\npassword: " + password + "\n";
@@ -110,7 +109,7 @@ int main(int argc, char** argv) {
       if (!password_file.empty()) WriteSecretFile(secret, account);
       try {
         ConfigDb::Create(db_file);
-        if (admin_account) ConfigDb::Open(db_file, hashing).AddUser("admin", password, true);
+        if (admin_account) ConfigDb::Open(db_file).AddUser("admin", password, true);
       } catch (...) {
         std::error_code ignored;
         if (!password_file.empty()) std::filesystem::remove(secret, ignored);
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
         std::cout << account;
       return 0;
     }
-    ConfigDb db = ConfigDb::Open(db_file, hashing);
+    ConfigDb db = ConfigDb::Open(db_file);
     if (*add_user) db.AddUser(user, ReadPassword(generate), admin);
     if (*set_password) db.SetPassword(user, ReadPassword(generate));
     if (*set_admin) db.SetAdmin(user, flag == "on");

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/settings_key_win32.h"
 #include "platform/win32_text.h"
 #include "program/service_control.h"
 
@@ -137,12 +138,19 @@ std::wstring ProgramPath() {
 }
 
 // A first INSTALL makes the program's folder the install folder; a Path set
-// before (by hand or by an installer) stays.
+// before (by hand or by an installer) stays. Every INSTALL leaves the key to
+// the administrators.
 void SetDefaultInstallFolder(const std::wstring& program) {
   HKEY key = nullptr;
   const LONG created = RegCreateKeyExW(HKEY_LOCAL_MACHINE, ToWide(kSettingsRegistryKey).c_str(), 0, nullptr, 0,
-                                       KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+                                       KEY_QUERY_VALUE | KEY_SET_VALUE | WRITE_DAC, nullptr, &key, nullptr);
   if (created != ERROR_SUCCESS) Fail("cannot create the registry key " + SettingsLocation(), static_cast<DWORD>(created));
+  try {
+    ProtectSettingsKey(key);
+  } catch (...) {
+    RegCloseKey(key);
+    throw;
+  }
   LONG status = RegQueryValueExW(key, L"Path", nullptr, nullptr, nullptr, nullptr);
   if (status == ERROR_FILE_NOT_FOUND) {
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\') + 1);

@@ -28,7 +28,7 @@ void ServiceHost::ServiceStart() {
     std::unique_lock guard(dispatcher_.Lock());  // requests wait until the service is complete
     state_.session_count = 0;
     state_.logged_in_count = 0;
-    db_ = ConfigDb::Open(folder_.File(kDatabaseFileName), settings_.hashing);
+    db_ = ConfigDb::Open(folder_.File(kDatabaseFileName));
     state_.db = &*db_;
     log_.LogDoing("Start stage 2");
     state_.running_port = db_->ReadConfig().TCPport;
@@ -39,7 +39,7 @@ void ServiceHost::ServiceStart() {
     log_.LogDoing("Start stage 3");
     state_.page_header = BuildPageHeader();
     state_.page_footer = BuildPageFooter();
-    PrepareUserCheck(*db_);
+    PrepareUserCheck();
   } catch (const std::exception& error) {
     log_.LogFailure("Start", error.what());
   }

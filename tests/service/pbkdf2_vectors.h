@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// PBKDF2-HMAC-SHA256 cases both platforms' cryptography must meet.
+// PBKDF2-HMAC-SHA256 cases both platforms' cryptography must meet, and
+// stored password hashes both must read.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,11 @@ inline const Pbkdf2Vector kPbkdf2Vectors[] = {
 // hashlib.pbkdf2_hmac): "password" with the salt "saltsalt", 4096 iterations.
 inline constexpr const char* kPinnedPbkdf2Hash =
     "$pbkdf2-sha256$i=4096$c2FsdHNhbHQ$ZiMD/VuDIBLM8rT9ZlFkcm8vO44PH2jtvpsH6s4pwvU";
+
+// "password" as libsodium's crypto_pwhash_str writes it on Linux (Argon2id,
+// 2 passes over 64 MiB): the Windows service must check it.
+inline constexpr const char* kPinnedArgon2idHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$llD6F+ytb7yziuISjP9rKg$pzSQupDQ8j1KWVaCzc53FSw60R7kLu+sLyGYUHGN2o4";
 
 inline std::string Hex(const std::uint8_t* bytes, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -126,6 +126,32 @@ TEST_F(ConfigDbTest, LoginRuleOfUsersPasswordsAndAddresses) {
   EXPECT_EQ(CheckUser(Db(), "admin", "Adm1n", "127.0.0.2"), LoginVerdict::Accepted);
 }
 
+// Databases of earlier Windows services hold PBKDF2 hashes: they still log
+// in, and the first successful login stores Argon2id in their place.
+TEST_F(ConfigDbTest, Pbkdf2HashesLogInAndAreReplacedByArgon2idAtTheNextLogin) {
+  Db().AddUser("bob", "placeholder", false);
+  const std::string old_hash = HashPbkdf2Password("Secret", 1000);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* update = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "UPDATE tbUsers SET Password = ?1", -1, &update, nullptr), SQLITE_OK);
+  sqlite3_bind_text(update, 1, old_hash.c_str(), -1, SQLITE_TRANSIENT);
+  ASSERT_EQ(sqlite3_step(update), SQLITE_DONE);
+  sqlite3_finalize(update);
+  sqlite3_close(other);
+
+  EXPECT_EQ(CheckUser(Db(), "bob", "secret", "127.0.0.1"), LoginVerdict::Refused);
+  EXPECT_EQ(Db().FindUsers("bob")[0].PasswordHash, old_hash);  // a failed login changes nothing
+  EXPECT_EQ(CheckUser(Db(), "BOB", "Secret", "127.0.0.1"), LoginVerdict::Accepted);
+  const std::string new_hash = Db().FindUsers("bob")[0].PasswordHash;
+  EXPECT_EQ(new_hash.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << new_hash;
+  EXPECT_EQ(CheckUser(Db(), "bob", "Secret", "127.0.0.1"), LoginVerdict::Accepted);
+  EXPECT_EQ(Db().FindUsers("bob")[0].PasswordHash, new_hash);  // made once
+  // A password changed between the check and the replacement stays.
+  EXPECT_FALSE(Db().ReplacePasswordHash("bob", old_hash, HashPbkdf2Password("Other", 1000)));
+  EXPECT_EQ(Db().FindUsers("bob")[0].PasswordHash, new_hash);
+}
+
 // The service's user owns the install folder: a link put there in the
 // database's place must not make the service open another file.
 TEST_F(ConfigDbTest, ADatabaseReachedThroughALinkIsNotOpened) {
@@ -152,7 +178,7 @@ TEST_F(ConfigDbTest, UnknownNamesTakeAsLongAsKnownOnesOnAPbkdf2Database) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
   const std::string insert = "INSERT INTO tbUsers (Username, Password, Admin) VALUES ('bob', '" +
-                             HashPbkdf2Password("Secret", kPbkdf2MinIterations) + "', 0)";
+                             HashPbkdf2Password("Secret", 10000) + "', 0)";
   ASSERT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   // The processor time of the fastest of several tries: what the work costs,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Password hashes: the PBKDF2 form the Windows service writes, checked
-// against published vectors and read back by the Linux service.
+// Password hashes: Argon2id as both platforms write it, and the PBKDF2 form of
+// earlier Windows services, checked against published vectors and still read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,7 @@ namespace {
 
 using testing::Hex;
 using testing::kPbkdf2Vectors;
+using testing::kPinnedArgon2idHash;
 using testing::kPinnedPbkdf2Hash;
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -68,10 +69,13 @@ TEST(Pbkdf2Password, MalformedOrCostlyFormsAreRefusedUnchecked) {
 
 TEST(PasswordHash, NewHashesAreArgon2idAndBothFormsVerify) {
   const std::string argon = HashPassword("secret");
-  EXPECT_EQ(argon.rfind("$argon2id$", 0), 0u) << argon;
+  EXPECT_EQ(argon.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << argon;
+  EXPECT_FALSE(NeedsRehash(argon));
+  EXPECT_TRUE(VerifyPassword(kPinnedArgon2idHash, "password"));
   EXPECT_TRUE(VerifyPassword(argon, "secret"));
   EXPECT_FALSE(VerifyPassword(argon, "Secret"));
   const std::string pbkdf2 = HashPbkdf2Password("secret", 1000);
+  EXPECT_TRUE(NeedsRehash(pbkdf2));
   EXPECT_TRUE(VerifyPassword(pbkdf2, "secret"));
   EXPECT_FALSE(VerifyPassword(pbkdf2, "secret "));
   EXPECT_FALSE(VerifyPassword("plain text", "plain text"));

@@ -83,16 +83,37 @@ TEST(HostSettingsFile, DefaultsAndOverrides) {
   }
 }
 
-TEST(HostSettingsFile, Pbkdf2IterationsForNewHashesWithinBounds) {
+TEST(HostSettingsFile, TlsFromPemFilesOrOnePfxFile) {
   TempFolder temp;
-  EXPECT_EQ(HostSettings::From(SettingsFile::Read(temp / "none.conf")).hashing.pbkdf2_iterations, 600000u);
-  for (const std::uint32_t edge : {10000u, 10000000u}) {
-    WriteFile(temp / "s.conf", "Pbkdf2Iterations=" + std::to_string(edge) + "\n");
-    EXPECT_EQ(PasswordHashingFrom(SettingsFile::Read(temp / "s.conf")).pbkdf2_iterations, edge);
-  }
-  for (const char* bad : {"9999", "10000001", "0", "1e6", "99999999999999999999"}) {
-    WriteFile(temp / "s.conf", std::string("Pbkdf2Iterations=") + bad + "\n");
-    EXPECT_THROW(HostSettings::From(SettingsFile::Read(temp / "s.conf")), std::runtime_error) << bad;
+  WriteFile(temp / "pem.conf", "TLSCertificate=c.pem\nTLSKey=k.pem\n");
+  const HttpServerSettings pem = HostSettings::From(SettingsFile::Read(temp / "pem.conf")).http;
+  EXPECT_EQ(pem.tls_certificate, "c.pem");
+  EXPECT_EQ(pem.tls_key, "k.pem");
+  EXPECT_TRUE(pem.UsesTls());
+  WriteFile(temp / "pfx.conf", "TLSCertificatePfx=site.pfx\nTLSCertificatePfxPassword=p=w 1\n");
+  const HttpServerSettings pfx = HostSettings::From(SettingsFile::Read(temp / "pfx.conf")).http;
+  EXPECT_EQ(pfx.tls_pfx, "site.pfx");
+  EXPECT_EQ(pfx.tls_pfx_password, "p=w 1");
+  EXPECT_TRUE(pfx.UsesTls());
+  EXPECT_FALSE(HostSettings::From(SettingsFile::Read(temp / "none.conf")).http.UsesTls());
+  const struct {
+    const char* lines;
+    const char* message;
+  } refused[] = {
+      {"TLSCertificate=c.pem\n", "only one of TLSCertificate and TLSKey"},
+      {"TLSKey=k.pem\n", "only one of TLSCertificate and TLSKey"},
+      {"TLSCertificatePfx=s.pfx\nTLSCertificate=c.pem\nTLSKey=k.pem\n", "both TLSCertificatePfx and"},
+      {"TLSCertificatePfxPassword=secret-1\n", "TLSCertificatePfxPassword without TLSCertificatePfx"},
+  };
+  for (const auto& c : refused) {
+    WriteFile(temp / "s.conf", c.lines);
+    try {
+      HostSettings::From(SettingsFile::Read(temp / "s.conf"));
+      ADD_FAILURE() << c.lines;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).find("secret-1"), std::string::npos) << error.what();
+    }
   }
 }
 

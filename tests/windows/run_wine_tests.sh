@@ -92,8 +92,10 @@ progid="TarskMelgor$suffix.clsHIDLock"
 step core_platform_test run_program "$loader" "$tests/core_platform_test.exe"
 # The sharing service's platform files. Non-ASCII file names reach Linux as
 # UTF-8 only under a UTF-8 locale.
-LC_ALL=C.UTF-8 step service_platform_test run_program "$loader" "$tests/service_platform_test.exe"
-step http_server_test run_program "$loader" "$tests/http_server_test.exe"
+if [ "$bits" = 64 ]; then  # the sharing service is built for 64-bit Windows only
+  LC_ALL=C.UTF-8 step service_platform_test run_program "$loader" "$tests/service_platform_test.exe"
+  step http_server_test run_program "$loader" "$tests/http_server_test.exe"
+fi
 # The native library, loaded by name from its folder.
 OANOCACHE=1 step lib_client_test run_program "$loader" "$tests/lib_client_test.exe" "$(winpath "$build/lib/windows")"
 
@@ -137,23 +139,17 @@ fi
 
 # The same client over HTTPS (WinHTTP's secure flag) against a service with
 # TLS: refused while the prefix does not know the certificate's authority,
-# served once the certificate is in the machine's root store (a registry
-# store: the key is the SHA-1 of the certificate, the blob its serialized
-# form). Wine's WinHTTP fails on an IP address as an HTTPS host, so the
-# client names localhost.
+# served once the certificate is in the machine's root store. Wine's WinHTTP
+# fails on an IP address as an HTTPS host, so the client names localhost.
 stop_program "$shell_service_pid"
 start_service "$work/tls-service.ready" --program "$service" --www "$service_www" \
   --emulator "unix:$work/emulator.sock" --tls-folder "$work/tls"
 step shell_https_untrusted run_script "$loader" cscript "$scripts/shell_https_test.vbs" "$service_port" \
   "TarskMelgorNT$suffix.WSshell" untrusted
-root_key="HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$(sha1sum <"$work/tls/cert.der" | cut -c1-40 | tr a-f A-F)"
-root_blob=$("${PYTHON:-/usr/bin/python3}" -c 'import struct, sys
-der = open(sys.argv[1], "rb").read()
-print((struct.pack("<III", 32, 1, len(der)) + der).hex())' "$work/tls/cert.der")
-step trust_test_authority "$loader" reg add "$root_key" /v Blob /t REG_BINARY /d "$root_blob" /f
+step trust_test_authority trust_in_prefix "$work/tls/cert.der"
 step shell_https_test run_script "$loader" cscript "$scripts/shell_https_test.vbs" "$service_port" \
   "TarskMelgorNT$suffix.WSshell" trusted
-step untrust_test_authority "$loader" reg delete "$root_key" /f
+step untrust_test_authority untrust_in_prefix "$work/tls/cert.der"
 
 step "regsvr32_u_XTarskShell$suffix" "$loader" regsvr32 /u /s "$shell_dll"
 [ -z "$wow64" ] || step wow64_regsvr32_u_XTarskShell "$wine64" "$syswow64\\regsvr32.exe" /u /s "$shell_dll32"

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The sharing service's Windows platform files under Wine: PBKDF2 and random
-// bytes through CNG, the settings from the registry key, the fallback log in
+// The sharing service's Windows platform files under Wine: password hashes
+// (Argon2id through the reference code, PBKDF2 and random bytes through CNG),
+// the settings key's access list, the settings from the registry key, the fallback log in
 // %systemroot%, the log lines, and the configuration database over the
 // SQLite compiled into the build.
 #include <windows.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "platform/config_db.h"
 #include "platform/service_log.h"
 #include "platform/service_settings.h"
+#include "platform/settings_key_win32.h"
 #include "platform/win32_text.h"
 
 using namespace dedi::service;
@@ -33,25 +36,29 @@ std::string ReadFile(const std::filesystem::path& file) {
   return text;
 }
 
-void Pbkdf2ThroughCng() {
+void PasswordHashesThroughArgon2AndCng() {
   for (const auto& c : testing::kPbkdf2Vectors) {
     const std::vector<std::uint8_t> salt(c.salt.begin(), c.salt.end());
     const auto key = Pbkdf2HmacSha256(c.password, salt, c.iterations, c.length);
     CHECK_EQ(testing::Hex(key.data(), key.size()), c.expected_hex);
   }
-  // A hash of the Linux side's form verifies here, and ours has that form.
+  // The PBKDF2 form of earlier services still verifies here.
   CHECK(VerifyPassword(testing::kPinnedPbkdf2Hash, "password"));
   CHECK(!VerifyPassword(testing::kPinnedPbkdf2Hash, "Password"));
+  // New hashes are Argon2id in libsodium's form and at its cost, and a hash
+  // that libsodium wrote on Linux verifies through the reference code.
   const std::string made = HashPassword("bob-Pass1");
-  CHECK(std::regex_match(made, std::regex(R"(\$pbkdf2-sha256\$i=600000\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43})")));
+  CHECK(std::regex_match(made, std::regex(R"(\$argon2id\$v=19\$m=65536,t=2,p=1\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43})")));
   CHECK(VerifyPassword(made, "bob-Pass1"));
   CHECK(!VerifyPassword(made, "bob-Pass2"));
-  // The count for new hashes is a setting; the stored form carries it.
-  const std::string cheaper = HashPassword("bob-Pass1", PasswordHashing{.pbkdf2_iterations = 10000});
-  CHECK(cheaper.starts_with("$pbkdf2-sha256$i=10000$"));
-  CHECK(VerifyPassword(cheaper, "bob-Pass1"));
-  // Linux's Argon2id hashes cannot be checked without libsodium: refused, not accepted.
-  CHECK(!VerifyPassword("$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaA", "password"));
+  CHECK(made != HashPassword("bob-Pass1"));  // salted
+  CHECK(VerifyPassword(testing::kPinnedArgon2idHash, "password"));
+  CHECK(!VerifyPassword(testing::kPinnedArgon2idHash, "passwort"));
+  // Other Argon2 variants and broken forms are refused, not accepted.
+  for (const char* other : {"$argon2d$v=19$m=65536,t=2,p=1$llD6F+ytb7yziuISjP9rKg$pzSQupDQ8j1KWVaCzc53FSw60R7kLu+sLyGYUHGN2o4",
+                            "$argon2id$v=19$m=65536,t=2,p=1$llD6F+ytb7yziuISjP9rKg$",
+                            "$argon2id$v=19$m=65536,t=2,p=1$llD6F+ytb7yziuISjP9rKg", "password", ""})
+    CHECK(!VerifyPassword(other, "password"));
   const std::string generated = GeneratePassword();
   CHECK_EQ(generated.size(), std::size_t{20});
   CHECK(generated != GeneratePassword());
@@ -121,6 +128,26 @@ void SettingsFromTheRegistry(const std::filesystem::path& work) {
   DeleteSettingsKey();
 }
 
+// INSTALL leaves the key to SYSTEM and the Administrators: it may hold the
+// PFX password.
+void SettingsKeyForAdministratorsOnly() {
+  HKEY key = nullptr;
+  CHECK_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ToWide(kSettingsRegistryKey).c_str(), 0, nullptr, 0,
+                           WRITE_DAC | READ_CONTROL, nullptr, &key, nullptr),
+           ERROR_SUCCESS);
+  ProtectSettingsKey(key);
+  std::vector<BYTE> descriptor(4096);
+  DWORD size = static_cast<DWORD>(descriptor.size());
+  CHECK_EQ(RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.data(), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  wchar_t* text = nullptr;
+  CHECK(ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                             DACL_SECURITY_INFORMATION, &text, nullptr));
+  CHECK_EQ(ToUtf8(text ? text : L""), ToUtf8(kSettingsKeyAccess));
+  LocalFree(text);
+  DeleteSettingsKey();
+}
+
 // The database in a folder whose name is not ASCII: SQLite gets its UTF-8 name.
 void DatabaseOnWindows(const std::filesystem::path& work) {
   const std::filesystem::path file = work / L"install d\u00E9" / kDatabaseFileName;
@@ -148,8 +175,9 @@ int main() {
   const std::filesystem::path work =
       std::filesystem::path(temp) / (L"service_platform_test-" + std::to_wstring(GetCurrentProcessId()));
   std::filesystem::create_directories(work);
-  Pbkdf2ThroughCng();
+  PasswordHashesThroughArgon2AndCng();
   SettingsFromTheRegistry(work);
+  SettingsKeyForAdministratorsOnly();
   DatabaseOnWindows(work);
   std::filesystem::remove_all(work);
   return dedi::wintest::Finish("service_platform_test");

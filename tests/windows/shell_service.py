@@ -4,12 +4,14 @@
 with its own settings file, database and users (those of the service's
 end-to-end harness: bob / bob-Pass1 ...), over the emulator daemon's keys.
 
-  shell_service.py --program THLwebService --www DIR --emulator unix:PATH --ready-file FILE [--tls-folder DIR]
+  shell_service.py --program THLwebService --www DIR --emulator unix:PATH --ready-file FILE [--tls-folder DIR [--pfx]]
 
 Writes the service's port to FILE once it serves, then runs until SIGTERM or
 SIGINT and removes its folder. With --tls-folder it speaks HTTPS with a new
 self-signed certificate for localhost and 127.0.0.1, written to DIR as
-cert.pem (DIR/cert.der too, for the Windows root store) and key.pem.
+cert.pem (DIR/cert.der too, for the Windows root store) and key.pem; with
+--pfx the service reads them from DIR/site.pfx (TLSCertificatePfx, with a
+TLSCertificatePfxPassword), as a Windows site sets it up.
 """
 import argparse
 import os
@@ -25,6 +27,7 @@ parser.add_argument("--www", required=True, help="the service's built install-fo
 parser.add_argument("--emulator", required=True, help="the emulator daemon's address, unix:PATH")
 parser.add_argument("--ready-file", required=True, help="receives the port once the service serves")
 parser.add_argument("--tls-folder", help="speak HTTPS with a certificate made there")
+parser.add_argument("--pfx", action="store_true", help="give the service the certificate as a PFX file")
 args = parser.parse_args()
 
 # The harness reads its settings from the environment when it is imported.
@@ -45,8 +48,7 @@ signal.signal(signal.SIGTERM, stop)
 signal.signal(signal.SIGINT, stop)
 
 
-
-def make_certificate(folder):
+def make_certificate(folder, pfx):
     os.makedirs(folder, exist_ok=True)
     cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
@@ -54,7 +56,12 @@ def make_certificate(folder):
                     "-keyout", key, "-out", cert], check=True, capture_output=True)
     subprocess.run(["openssl", "x509", "-in", cert, "-outform", "der", "-out", os.path.join(folder, "cert.der")],
                    check=True, capture_output=True)
-    return f"TLSCertificate={cert}\nTLSKey={key}\n"
+    if not pfx:
+        return f"TLSCertificate={cert}\nTLSKey={key}\n"
+    pfx_file, password = os.path.join(folder, "site.pfx"), "pfx-Pass-9"
+    subprocess.run(["openssl", "pkcs12", "-export", "-in", cert, "-inkey", key, "-out", pfx_file,
+                    "-passout", "pass:" + password], check=True, capture_output=True)
+    return f"TLSCertificatePfx={pfx_file}\nTLSCertificatePfxPassword={password}\n"
 
 
 # The Windows clients may run emulated (qemu-i386 on a loaded machine): there
@@ -63,7 +70,7 @@ def make_certificate(folder):
 # the service bounds idle and slow clients is tested on Linux.
 settings = "KeepAliveIdleMs=120000\nRequestTimeoutMs=120000\n"
 if args.tls_folder:
-    settings += make_certificate(args.tls_folder)
+    settings += make_certificate(args.tls_folder, args.pfx)
 service = service_harness.Service(extra_settings=settings)
 try:
     service.start(emulator=types.SimpleNamespace(address=args.emulator))

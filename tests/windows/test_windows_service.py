@@ -1,18 +1,19 @@
 # SPDX-License-Identifier: Apache-2.0
 """THLwebService.exe as a Windows service under Wine: INSTALL and UNINSTALL
 with the service control manager, start and stop through sc.exe with their
-log lines, the install folder from the registry, and a database written on
-Windows opened by the Linux service.
+log lines, the install folder from the registry, and one database file whose
+logins cross between the Windows and the Linux service both ways.
 
 Environment: THLWEB_WINE (the Wine loader), WINEPREFIX, THLWEB_PROGRAM
 (THLwebService.exe), THLWEB_LINUX_PROGRAM (the Linux THLwebService),
 THLWEB_WWW, DEDI_EMULATOR_PROGRAM.
 """
+import base64
+import hashlib
 import os
 import re
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -78,7 +79,7 @@ class InstallAndControl(unittest.TestCase):
         with sqlite3.connect(os.path.join(self.install, "dbNetServer.db")) as db:
             db.execute("UPDATE tbCfg SET TCPport = ?", (port,))
             stored = db.execute("SELECT Password FROM tbUsers").fetchone()[0]
-        self.assertRegex(stored, r"^\$pbkdf2-sha256\$i=600000\$")
+        self.assertRegex(stored, r"^\$argon2id\$v=19\$m=65536,t=2,p=1\$")
 
         # Started by the service control manager: the start stages, then it serves.
         started = time.monotonic()
@@ -93,8 +94,7 @@ class InstallAndControl(unittest.TestCase):
         client = harness.Client(port)
         logged_in = time.monotonic()
         self.assertEqual(client.login2("bob", "bob-Pass1"), "{ErrNo : 0}")
-        print(f"one login2 (PBKDF2, 600000 iterations, under Wine): {time.monotonic() - logged_in:.2f} s",
-              file=sys.stderr)
+        print(f"one login2 (Argon2id, 64 MiB, under Wine): {time.monotonic() - logged_in:.2f} s", file=sys.stderr)
         self.assertEqual(client.login2("bob", "wrong"), "{ErrNo : 4}")
         self.assertIn(b"Connected devices", client.request("GET", "/home")[2])
 
@@ -114,46 +114,72 @@ class InstallAndControl(unittest.TestCase):
         code, text = wine(self.program, "UNINSTALL", "SILENT", check=False)
         self.assertEqual((code, "the service is not installed" in text), (1, True), text)
 
-    @unittest.skipUnless(LINUX_PROGRAM, "needs the Linux THLwebService")
-    def test_database_written_on_windows_opens_on_linux(self):
-        folder = tempfile.mkdtemp(prefix="thlweb-db-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        install = os.path.join(folder, "install") + "/"
-        shutil.copytree(harness.WWW, install)
-        # New hashes take the count of the setting Pbkdf2Iterations, within its bounds.
-        def settings_with(count):
-            return [f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]", '"Path"=' + wine_service.reg_string(winpath(install)),
-                    f'"Pbkdf2Iterations"="{count}"']
-        wine_service.reg_import(settings_with(20000))
-        wine(self.program, "create-db")
-        wine(self.program, "add-user", "carol", stdin="carol-Pass2\n")
-        wine_service.reg_import(settings_with(9999))
-        code, text = wine(self.program, "add-user", "dave", stdin="dave-Pass4\n", check=False)
-        self.assertEqual(code, 1, text)
-        self.assertIn("Pbkdf2Iterations in the settings file must be from 10000 to 10000000: 9999", text)
-        wine_service.reg_import([f"[-{SETTINGS_KEY}]"])
-        port = harness.free_port()
-        with sqlite3.connect(os.path.join(install, "dbNetServer.db")) as db:
-            db.execute("UPDATE tbCfg SET TCPport = ?", (port,))
-            hashes = db.execute("SELECT Username, Password FROM tbUsers").fetchall()
-        self.assertEqual(len(hashes), 1, hashes)
-        self.assertRegex(hashes[0][1], r"^\$pbkdf2-sha256\$i=20000\$")
-        settings = os.path.join(folder, "THLwebService.conf")
-        with open(settings, "w") as f:
-            f.write(f"Path={install}\nListen=127.0.0.1\n")
-        env = dict(os.environ, THLWEB_SETTINGS=settings, THLWEB_FALLBACK_LOG=os.path.join(folder, "fallback.txt"),
-                   XDG_RUNTIME_DIR=folder)
-        env.pop("DEDI_EMULATOR", None)
-        linux = subprocess.Popen([LINUX_PROGRAM, "run"], env=env)
-        try:
-            harness.wait_for(lambda: "Start stage 3" in open(os.path.join(install, "errlog.txt")).read()
-                             if os.path.exists(os.path.join(install, "errlog.txt")) else False, what="the start")
-            client = harness.Client(port)
-            self.assertEqual(client.login2("carol", "carol-Pass2"), "{ErrNo : 0}")
-            self.assertEqual(harness.Client(port).login2("carol", "carol-Pass3"), "{ErrNo : 4}")
-        finally:
-            linux.terminate()
-            linux.wait(timeout=30)
+
+class LinuxService(harness.NativeService):
+    """The Linux program in a folder of its own, as the harness runs it."""
+    program = LINUX_PROGRAM
+
+
+def pbkdf2_hash(password, iterations=10000):
+    """The PBKDF2 form earlier Windows services wrote, made independently."""
+    salt = os.urandom(16)
+    digest = hashlib.pbkdf2_hmac("sha256", password.encode(), salt, iterations)
+
+    def b64(data):
+        return base64.b64encode(data).decode().rstrip("=")
+    return f"$pbkdf2-sha256$i={iterations}${b64(salt)}${b64(digest)}"
+
+
+@unittest.skipUnless(LINUX_PROGRAM, "needs the Linux THLwebService")
+class DatabaseAcrossSystems(unittest.TestCase):
+    """One database file through both programs: users written on either
+    system log in on the other, and an earlier Windows service's PBKDF2 hash
+    logs in and is stored again as Argon2id."""
+
+    def move_database(self, source, target):
+        shutil.copy(os.path.join(source.install, "dbNetServer.db"), os.path.join(target.install, "dbNetServer.db"))
+        target.set_config(port=target.port)
+
+    def hashes(self, service):
+        with sqlite3.connect(os.path.join(service.install, "dbNetServer.db")) as db:
+            return dict(db.execute("SELECT Username, Password FROM tbUsers"))
+
+    def test_logins_cross_both_ways(self):
+        # Written on Windows (create-db, add-user under Wine), served on Linux.
+        windows = harness.Service()
+        self.addCleanup(windows.close)
+        self.assertRegex(self.hashes(windows)["bob"], r"^\$argon2id\$v=19\$m=65536,t=2,p=1\$")
+        linux = LinuxService(with_database=False)
+        self.addCleanup(linux.close)
+        self.move_database(windows, linux)
+        linux.start()
+        self.assertEqual(linux.client().login2("bob", harness.USERS["bob"]), "{ErrNo : 0}")
+        self.assertEqual(linux.client().login2("bob", "bob-Pass2"), "{ErrNo : 4}")
+        linux.stop()
+
+        # Written on Linux, served by the Windows service, with one user's
+        # hash as an earlier Windows service left it.
+        linux_made = LinuxService()
+        self.addCleanup(linux_made.close)
+        windows_served = harness.Service(with_database=False)
+        self.addCleanup(windows_served.close)
+        self.move_database(linux_made, windows_served)
+        with sqlite3.connect(os.path.join(windows_served.install, "dbNetServer.db")) as db:
+            db.execute("UPDATE tbUsers SET Password = ? WHERE Username = 'bob'", (pbkdf2_hash(harness.USERS["bob"]),))
+        windows_served.start()
+        client = windows_served.client()
+        self.assertEqual(client.login2("carol", harness.USERS["carol"]), "{ErrNo : 0}")
+        self.assertEqual(windows_served.client().login2("carol", "carol-Pass3"), "{ErrNo : 4}")
+        self.assertEqual(windows_served.client().login2("bob", harness.USERS["bob"]), "{ErrNo : 0}")
+        self.assertRegex(self.hashes(windows_served)["bob"], r"^\$argon2id\$v=19\$m=65536,t=2,p=1\$")
+        windows_served.stop()
+
+        # The hash the Windows service made anew logs in on Linux.
+        linux_again = LinuxService(with_database=False)
+        self.addCleanup(linux_again.close)
+        self.move_database(windows_served, linux_again)
+        linux_again.start()
+        self.assertEqual(linux_again.client().login2("bob", harness.USERS["bob"]), "{ErrNo : 0}")
 
 
 if __name__ == "__main__":

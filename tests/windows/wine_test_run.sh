@@ -107,3 +107,18 @@ start_service() {
   service_port=$(cat "$ready")
   echo "   serving on 127.0.0.1:$service_port"
 }
+
+# trust_in_prefix DER / untrust_in_prefix DER: a certificate into (and out of)
+# the prefix's root store, where WinHTTP looks for authorities: a registry
+# store whose key is the certificate's SHA-1 and whose blob its serialized form.
+root_store_key() {
+  echo "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$(sha1sum <"$1" | cut -c1-40 | tr a-f A-F)"
+}
+trust_in_prefix() {
+  local blob
+  blob=$("${PYTHON:-/usr/bin/python3}" -c 'import struct, sys
+der = open(sys.argv[1], "rb").read()
+print((struct.pack("<III", 32, 1, len(der)) + der).hex())' "$1")
+  "$loader" reg add "$(root_store_key "$1")" /v Blob /t REG_BINARY /d "$blob" /f
+}
+untrust_in_prefix() { "$loader" reg delete "$(root_store_key "$1")" /f; }

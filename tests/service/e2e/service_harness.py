@@ -59,6 +59,10 @@ class Emulator:
 
 class Service:
     """One service with its own install folder, database, settings and port."""
+    program = None  # a subclass may name another program than THLWEB_PROGRAM
+
+    def program_path(self):
+        return self.program or PROGRAM
 
     def __init__(self, with_database=True, session_timeout_ms=600000, admin_password="admin-Pass3",
                  extra_settings=""):
@@ -87,7 +91,7 @@ class Service:
         self.env.update(THLWEB_SETTINGS=self.settings, THLWEB_FALLBACK_LOG=os.path.join(self.folder, "fallback.txt"))
 
     def admin(self, *args, stdin=""):
-        subprocess.run([PROGRAM, *args], env=self.env, input=stdin + "\n", text=True, check=True,
+        subprocess.run([self.program_path(), *args], env=self.env, input=stdin + "\n", text=True, check=True,
                        stdout=subprocess.DEVNULL)
 
     def set_config(self, port=None, remote_web=None):
@@ -116,7 +120,7 @@ class Service:
 
     def launch(self):
         """Starts the program; its log says when it serves."""
-        self.process = subprocess.Popen([PROGRAM, "run"], env=self.env)
+        self.process = subprocess.Popen([self.program_path(), "run"], env=self.env)
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -176,6 +180,9 @@ class Client:
     def browser_login(self, user, password):
         return self.request("POST", "/act", {"action": "login", "usr": user, "pwd": password})[1]
 
+
+# This system's own program, whatever the flavour below.
+NativeService = Service
 
 if os.environ.get("THLWEB_WINE"):
     import wine_service  # noqa: E402

@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from service_harness import Service
+from service_harness import USERS, Service
 
 FLOOD_REQUESTS = 200_000
 # Resident memory the flood may add: what a full table of 1000 sessions and
@@ -17,9 +17,9 @@ FLOOD_REQUESTS = 200_000
 RSS_GROWTH_BOUND_KIB = 24 * 1024
 
 
-def resident_kib(pid):
+def resident_kib(pid, field="VmRSS"):
     with open(f"/proc/{pid}/status") as f:
-        return int(re.search(r"VmRSS:\s+(\d+) kB", f.read()).group(1))
+        return int(re.search(field + r":\s+(\d+) kB", f.read()).group(1))
 
 
 @unittest.skipUnless(shutil.which("wrk"), "needs wrk")
@@ -49,6 +49,40 @@ class CookielessFlood(unittest.TestCase):
             self.assertLess(grown, RSS_GROWTH_BOUND_KIB)
         # Still serving, and every session it keeps is within the bound.
         self.assertIn("<form", client.get("/tmlp"))
+
+
+class LoginFlood(unittest.TestCase):
+    """Each password hash takes 64 MiB (Argon2id on both systems): logins that
+    arrive together run one hash at a time with MaxConcurrentPasswordHashes=1,
+    so the service's peak memory stays where one login put it (eight hashes at
+    once would add 448 MiB)."""
+    LOGINS = 8
+    HASH_KIB = 64 * 1024
+
+    def test_the_hash_gate_bounds_the_memory_of_simultaneous_logins(self):
+        service = Service(extra_settings=f"MaxConcurrentPasswordHashes=1\nMaxWaitingLogins={self.LOGINS}\n"
+                                         "PasswordHashWaitMs=120000\nLoginFailuresAllowed=1000\n")
+        self.addCleanup(service.close)
+        service.start()
+        self.assertEqual(service.client().login2("carol", USERS["carol"]), "{ErrNo : 0}")
+        peak_before = resident_kib(service.process.pid, "VmHWM")
+        answers = []
+        barrier = threading.Barrier(self.LOGINS)
+
+        def login():
+            client = service.client()
+            barrier.wait()
+            answers.append(client.login2("bob", USERS["bob"]))
+        threads = [threading.Thread(target=login) for _ in range(self.LOGINS)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(answers, ["{ErrNo : 0}"] * self.LOGINS)
+        grown = resident_kib(service.process.pid, "VmHWM") - peak_before
+        print(f"\n{self.LOGINS} logins at once: peak resident memory grew by {grown} KiB")
+        if not os.environ.get("DEDI_SANITIZED"):
+            self.assertLess(grown, self.HASH_KIB // 2)
 
 
 class EndlessChunkLine(unittest.TestCase):

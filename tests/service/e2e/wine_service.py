@@ -20,10 +20,8 @@ import service_harness as base
 WINE = os.environ.get("THLWEB_WINE", "")
 SETTINGS_KEY = r"HKEY_LOCAL_MACHINE\Software\Tarsk Melgor Corp.\TarskHIDlock Sharing Server"
 SERVICE_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\THLwebSvc"
-# At the delivered 600 000 PBKDF2 iterations a login costs 1.2 s under Wine's
-# bcrypt. The suites are about sessions and pages, not the hash's cost, which
-# test_windows_service.py checks at the delivered count.
-PBKDF2_ITERATIONS = "10000"
+# Settings that name files: their Windows form.
+PATH_SETTINGS = ("Path", "TLSCertificate", "TLSKey", "TLSCertificatePfx")
 
 
 def winpath(path):
@@ -117,13 +115,12 @@ class WineSettings(base.Service):
     START_TIMEOUT_S = 30
 
     def write_settings(self, values):
-        values = {"Pbkdf2Iterations": PBKDF2_ITERATIONS, **values}
-        values["Path"] = winpath(values["Path"])
+        values = {name: winpath(value) if name in PATH_SETTINGS else value for name, value in values.items()}
         reg_import([f"[-{SETTINGS_KEY}]", f"[{SETTINGS_KEY}]"] +
                    [f"{reg_string(name)}={reg_string(value)}" for name, value in values.items()])
 
     def admin(self, *args, stdin=""):
-        wine(base.PROGRAM, *args, stdin=stdin + "\n")
+        wine(self.program_path(), *args, stdin=stdin + "\n")
 
     def close(self):
         super().close()
@@ -135,7 +132,7 @@ class WineService(WineSettings):
     installed = False
 
     def launch(self):
-        wine(base.PROGRAM, "INSTALL", "SILENT")
+        wine(self.program_path(), "INSTALL", "SILENT")
         self.installed = True
         emulator = self.env.get("DEDI_EMULATOR")
         if emulator:
@@ -153,7 +150,7 @@ class WineService(WineSettings):
     def close(self):
         self.stop()
         if self.installed:
-            wine(base.PROGRAM, "UNINSTALL", "SILENT")
+            wine(self.program_path(), "UNINSTALL", "SILENT")
             self.installed = False
         super().close()
 
@@ -165,6 +162,6 @@ class ForegroundWineService(WineSettings):
     def launch(self):
         # Output to a file, never a pipe (see wine()).
         with open(os.path.join(self.folder, "run.out"), "wb") as out:
-            self.process = subprocess.Popen([WINE, base.PROGRAM, "run"], env=self.env, stdout=out,
+            self.process = subprocess.Popen([WINE, self.program_path(), "run"], env=self.env, stdout=out,
                                             stderr=subprocess.STDOUT)
 
