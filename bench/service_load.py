@@ -189,7 +189,6 @@ def versus_nginx():
     return 0
 
 
-<<<<<<< HEAD
 # hold-1024 checks that connections are held and served, not how fast: on a
 # loaded two-core machine 1024 connections waiting one answer each wait about
 # 1024 / (answers per second) for theirs, and wrk's 2 s time-out then failed
@@ -241,11 +240,6 @@ def open_connections(port, count, deadline, first=0):
     handshake only: the answers show that the server took them)."""
     held = []
     selector = selectors.DefaultSelector()
-=======
-def hold_1024():
-    # wrk's connections all come from 127.0.0.1, which may hold them all here.
-    service = Service(extra_settings="MaxConnectionsPerAddress=1024\n").start()
->>>>>>> wip/i30
     try:
         for index in range(first, first + count):
             sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -334,7 +328,9 @@ def hold_1024():
     wanted = HOLD_CONNECTIONS + 64
     if soft < wanted:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
-    service = Service(extra_settings=f"KeepAliveIdleMs={HOLD_IDLE_MS}\nRequestTimeoutMs={HOLD_IDLE_MS}\n").start()
+    # Every held connection comes from 127.0.0.1, which may hold them all here.
+    service = Service(extra_settings=f"KeepAliveIdleMs={HOLD_IDLE_MS}\nRequestTimeoutMs={HOLD_IDLE_MS}\n"
+                                     f"MaxConnectionsPerAddress={HOLD_CONNECTIONS}\n").start()
     held = []
     started = time.monotonic()
     try:
