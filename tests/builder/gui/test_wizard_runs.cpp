@@ -635,6 +635,7 @@ void WizardRunsTest::farsiPasswords() {
   QStringList enabled;
   script.expect([&](QWidget* dialog) {
     auto* credentials = Child<TfrVIDPWD>(dialog, "TfrVIDPWD1");
+    QVERIFY(credentials);
     credentials->medVID()->setDotted(u"10.20.30.40");
     d.type(credentials->txtCurrPWD(), QStringLiteral("\u06A9\u0644\u064A\u062F\u0021"));  // one letter wrong
     Child<QPushButton>(dialog, "btnEnable")->click();
