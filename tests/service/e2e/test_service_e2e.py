@@ -35,10 +35,12 @@ def sleep_until(moment):
 
 class SessionIdleTime(unittest.TestCase):
     # A request restarts the idle time when it arrives: after it was sent and
-    # before its answer came. Waits counted from those two moments, with a
-    # second to spare, leave neither a slow login (a password hash under
-    # Wine) nor a loaded machine to decide the outcome.
-    TIMEOUT_S = 3
+    # before its answer came. Waits counted from those two moments, with half
+    # the time-out to spare, leave neither a slow login (a password hash under
+    # Wine) nor a loaded machine (a request reached the service more than a
+    # second after it was sent) to decide the outcome.
+    TIMEOUT_S = 8
+    SPARE_S = TIMEOUT_S / 2
 
     def test_each_request_restarts_the_idle_time_and_an_idle_session_ends(self):
         service = Service(session_timeout_ms=self.TIMEOUT_S * 1000).start()
@@ -51,7 +53,7 @@ class SessionIdleTime(unittest.TestCase):
         # time-out counted from the login. The error number belongs to the
         # whole service; the gate is what shows the login.
         while sent < logged_in + self.TIMEOUT_S + 0.5:
-            sleep_until(sent + self.TIMEOUT_S - 1.0)
+            sleep_until(sent + self.TIMEOUT_S - self.SPARE_S)
             sent = time.monotonic()
             self.assertRegex(client.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
         time.sleep(self.TIMEOUT_S + 1.0)
