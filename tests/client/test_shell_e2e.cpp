@@ -292,7 +292,10 @@ TEST_F(ShellEndToEnd, HttpsCarriesTheSessionOnlyToAVerifiedService) {
   // over TLS never travels in the clear. Over plain HTTP it cannot be Secure.
   const std::string login = "action=login2&usr=bob&pwd=bob-Pass1";
   const std::string form = "application/x-www-form-urlencoded";
+  // A login's hash runs at the lowest priority: on a loaded machine it took
+  // longer than the clients' default 5 s.
   httplib::SSLClient tls("127.0.0.1", service->port());
+  tls.set_read_timeout(60s);
   tls.set_ca_cert_path((certificate / "cert.pem").string());
   tls.enable_server_certificate_verification(true);
   const auto over_tls = tls.Post("/act", login, form);
@@ -301,6 +304,7 @@ TEST_F(ShellEndToEnd, HttpsCarriesTheSessionOnlyToAVerifiedService) {
   EXPECT_THAT(over_tls->get_header_value("Set-Cookie"),
               ::testing::MatchesRegex("IDHTTPSESSIONID=[0-9a-f]{32}; Path=/; HttpOnly; SameSite=Lax; Secure"));
   httplib::Client plain("127.0.0.1", service_->port());
+  plain.set_read_timeout(60s);
   const auto over_plain = plain.Post("/act", login, form);
   ASSERT_TRUE(over_plain) << httplib::to_string(over_plain.error());
   EXPECT_EQ(over_plain->body, "{ErrNo : 0}");

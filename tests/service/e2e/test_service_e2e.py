@@ -274,14 +274,20 @@ class SessionsEndWithTheirAuthority(unittest.TestCase):
 
     def test_a_busy_session_ends_after_its_lifetime(self):
         self.service.close()
-        self.service = Service(extra_settings="SessionMaxLifetimeMs=4000\n").start()
+        lifetime_s = 8
+        self.service = Service(extra_settings=f"SessionMaxLifetimeMs={lifetime_s * 1000}\n").start()
         self.addCleanup(self.service.close)
-        started = time.monotonic()
+        # The session starts after the login was sent and before its answer
+        # came (its hash, slow on a loaded machine, comes first): requests
+        # until two seconds before the earliest end, the check a second after
+        # the latest.
+        sent = time.monotonic()
         bob = self.logged_in("bob", USERS["bob"])
-        while time.monotonic() < started + 3.0:
+        answered = time.monotonic()
+        while time.monotonic() < sent + lifetime_s - 2.0:
             self.assertRegex(bob.cmd("get_errno()"), r"^\{  ErrNo : \d+ \}$")
             time.sleep(0.3)
-        time.sleep(max(0.0, started + 5.0 - time.monotonic()))
+        time.sleep(max(0.0, answered + lifetime_s + 1.0 - time.monotonic()))
         self.assertEqual(bob.cmd("get_errno()"), "{ ErrNo : 29 }")
 
 
