@@ -32,7 +32,10 @@ std::string HashSource(std::string_view script) {
   std::string text = "'sha256-";
   for (std::size_t i = 0; i < digest.size(); i += 3) {
     const std::size_t left = digest.size() - i;
-    const std::uint32_t group = digest[i] << 16 | (left > 1 ? digest[i + 1] << 8 : 0) | (left > 2 ? digest[i + 2] : 0);
+    const std::uint32_t byte0 = digest[i];
+    const std::uint32_t byte1 = left > 1 ? digest[i + 1] : 0u;
+    const std::uint32_t byte2 = left > 2 ? digest[i + 2] : 0u;
+    const std::uint32_t group = byte0 << 16 | byte1 << 8 | byte2;
     for (std::size_t k = 0; k < 4; ++k) text += k <= left ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
   }
   return text + "'";

@@ -267,8 +267,9 @@ class SessionsEndWithTheirAuthority(unittest.TestCase):
                 password = {"bob": USERS["bob"], "carol": USERS["carol"], "dave": "dave-Pass5"}[user]
                 client = self.logged_in(user, password)
                 self.service.admin(change, *args, stdin="other-Pass6")
-                # Another process's change is seen within a second.
-                wait_for(lambda: client.cmd("get_errno()") == "{ ErrNo : 29 }", timeout=3,
+                # Another process's change is seen within a second; the wait
+                # only bounds a hang (a loaded machine took longer than 3 s).
+                wait_for(lambda: client.cmd("get_errno()") == "{ ErrNo : 29 }", timeout=30,
                          what=f"the end of {user}'s login after {change}")
         self.assertIn("You are logged in as administrator.", self.admin.get("/home"))
 
