@@ -9,9 +9,10 @@
 # traceback. The variables of the caller's own run (DEDI_REQUIRE_WIN32 and
 # the route's) are cleared first and set only where a case needs them.
 #   check_32bit_skip.sh shell WINE_TEST_ARGS...
-#       run_wine_tests.sh and run_service_wine_tests.sh with --bits 32 and
-#       these arguments, wine_prefix.sh create ... 32, the Windows installer
-#       test and wine32_route.sh (the probe for tests in other languages)
+#       run_wine_tests.sh with --bits 32 and these arguments, wine_prefix.sh
+#       create ... 32, the Windows installer test and wine32_route.sh (the
+#       probe for tests in other languages); the service's Wine tests are
+#       64-bit only and probe nothing
 #   check_32bit_skip.sh sdk SDK_TEST_ARGS...
 #       test_windows_sdk.py with these arguments: its 32-bit case
 set -uo pipefail
@@ -73,7 +74,6 @@ expect_skip() {
 case $mode in
   shell)
     expect_skip run_wine_tests.sh "$here/run_wine_tests.sh" --bits 32 "$@"
-    expect_skip run_service_wine_tests.sh "$here/run_service_wine_tests.sh" --bits 32 "$@" --prefix "$work/prefix"
     touch "$work/setup.exe"
     expect_skip test_windows_installer.sh "$here/../packaging/test_windows_installer.sh" "$work/setup.exe"
 
