@@ -106,6 +106,7 @@ DispatchResult RequestDispatcher::HandleLogin(const WebRequest& request, const s
   UserRow row;
   // Taken before the row is read: a change meanwhile makes the login look again.
   const std::uint64_t users_version = db ? db->UsersVersion() : 0;
+  const SessionClock::time_point hashing_started = SessionClock::now();
   const bool checked = db && state_.hash_gate.Run([&] {
     verdict = CheckUser(*db, request.Param("usr"), request.Param("pwd"), request.remote_addr, &row);
   });
@@ -124,7 +125,9 @@ DispatchResult RequestDispatcher::HandleLogin(const WebRequest& request, const s
   }
   // A login gets a new session id, so an id learnt before the login is worth nothing.
   if (auto old = state_.sessions.End(session_id)) OnSessionEnd(state_, *old);
-  Session& session = StartSession(request.remote_addr, now);
+  // Its time starts when the login is done: a hash that waited long on a busy
+  // machine must not hand out a session already idle past its time-out.
+  Session& session = StartSession(request.remote_addr, now + (SessionClock::now() - hashing_started));
   LogIn(state_, session, DecodeRequestText(request.Param("usr")), kind == LoginKind::Program,
         LoginGrant{request.Param("usr"), std::move(row.PasswordHash), row.Admin, users_version});
   result.new_session_id = session.id;
