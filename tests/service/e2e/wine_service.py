@@ -134,13 +134,25 @@ class WineService(WineSettings):
     def launch(self):
         wine(self.program_path(), "INSTALL", "SILENT")
         self.installed = True
-        emulator = self.env.get("DEDI_EMULATOR")
-        if emulator:
-            # The service's environment block (REG_MULTI_SZ), as on Windows.
-            block = ("DEDI_EMULATOR=" + emulator + "\0\0").encode("utf-16-le").hex(",")
-            reg_import([f"[{SERVICE_KEY}]", f'"Environment"=hex(7):{block}'])
-        wine("sc", "start", "THLwebSvc")
-        self.process = ServiceProcess()
+        try:
+            emulator = self.env.get("DEDI_EMULATOR")
+            if emulator:
+                # The service's environment block (REG_MULTI_SZ), as on Windows.
+                block = ("DEDI_EMULATOR=" + emulator + "\0\0").encode("utf-16-le").hex(",")
+                reg_import([f"[{SERVICE_KEY}]", f'"Environment"=hex(7):{block}'])
+            # On a loaded machine Wine now and then fails to start sc.exe
+            # itself ("ShellExecuteEx failed: Internal error"): once more.
+            status, text = wine("sc", "start", "THLwebSvc", check=False)
+            if status != 0 and "ShellExecuteEx failed" in text:
+                status, text = wine("sc", "start", "THLwebSvc", check=False)
+            if status != 0:
+                raise AssertionError(f"sc start THLwebSvc exited {status}: {text}")
+            self.process = ServiceProcess()
+        except BaseException:
+            # A service left installed would fail every later test's INSTALL.
+            wine(self.program_path(), "UNINSTALL", "SILENT", check=False)
+            self.installed = False
+            raise
 
     def stop(self):
         if self.process and self.process.poll() is None:
