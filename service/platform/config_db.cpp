@@ -98,6 +98,9 @@ ConfigDb ConfigDb::Open(const std::filesystem::path& file) {
   ConfigDb db(OpenConnection(file, SQLITE_OPEN_READWRITE));
   // A file that is not a database only shows itself at the first read.
   db.Execute("SELECT count(*) FROM sqlite_schema");
+  // The first look at other processes' changes, taken now: a change made
+  // before the sweeper's first look must count as a change, not as the start.
+  db.NoticeChangesByOthers();
   return db;
 }
 

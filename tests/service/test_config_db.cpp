@@ -229,6 +229,17 @@ TEST_F(ConfigDbTest, TheUsersVersionMovesWithEveryChangeOfTheUsers) {
   EXPECT_FALSE(moved());
 }
 
+// The service opens its database at start; the administration commands may
+// change the users before its first look, which must count as a change.
+TEST_F(ConfigDbTest, AChangeByAnotherProcessBeforeTheFirstLookIsNoticed) {
+  Db().AddUser("bob", "Secret", false);
+  ConfigDb service = ConfigDb::Open(file_);
+  const std::uint64_t at_open = service.UsersVersion();
+  ConfigDb::Open(file_).RemoveUser("bob");
+  service.NoticeChangesByOthers();
+  EXPECT_NE(service.UsersVersion(), at_open);
+}
+
 TEST_F(ConfigDbTest, DatabaseErrorAtLoginIsARefusal) {
   Db().AddUser("bob", "Secret", false);
   sqlite3* other = nullptr;
